@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/speaker.hpp"
+
+namespace plonk {
+
+class Screen;
+
+// One tone period is 2048/1193182 s; a clock tick is 32 periods.
+inline constexpr double kPitHz = 1193182.0;
+inline constexpr int kPeriodPitTicks = 2048;
+inline constexpr int kPeriodsPerTick = 32;
+inline constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+
+// What a host supplies: how time passes while the game waits, and where key events come from
+// (the host feeds the Keyboard it was given). Everything else is shared code.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called by the game thread when it must wait from period now until period end (kForever
+  // for no limit). When wakeOnKeyDown is set the wait also ends at the first period after now
+  // at which a key goes down. Returns the period at which the wait ended. May throw
+  // ProgramEnded (the host shuts down) or any exception of the host's own (a scripted stop).
+  virtual std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
+                            const Screen& screen) = 0;
+  // A tone was queued (the speaker has already placed it).
+  virtual void ToneQueued(const ToneRecord& tone) { (void)tone; }
+  // Playback was cut at period at (EndProgram, or a zero-length PlayTone).
+  virtual void ToneCut(std::int64_t at) { (void)at; }
+  // The time of day at period 0, in hundredths of a second since midnight.
+  virtual std::int32_t StartHundredths() const = 0;
+  // EndProgram was called at period at; the host gives the display back.
+  virtual void Ending(std::int64_t at) { (void)at; }
+};
+
+}  // namespace plonk

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/speaker.hpp"
+
+namespace plonk {
+
+// A scripted key event, applied at its period in the order added.
+struct InputEvent {
+  enum class Type { Press, Down, Up, AltCode };  // Press = pressed and released at once
+  std::int64_t period = 0;
+  Type type = Type::Press;
+  Key key{};     // for Press, Down, Up
+  int code = 0;  // for AltCode: 1..255, typed as its decimal digits on the keypad with Alt held
+};
+
+// Thrown by a checkpoint callback to end a scripted run after its period.
+struct RunStopped {
+  std::int64_t period;
+};
+
+// The virtual host: time jumps from one wait's end to the next, key events are applied at
+// their periods, and checkpoints let the caller look at everything the game did at a period
+// before time moves past it. Within a period: tone playback steps (the speaker does it by its
+// own arithmetic), then the period's input events, then the game runs if its wait is over,
+// then the period's checkpoint.
+class VirtualHost : public Host {
+ public:
+  explicit VirtualHost(Keyboard& keyboard, std::int32_t startHundredths = 4320000);
+
+  // Events must be added in order of period (never decreasing).
+  void AddInput(const InputEvent& event);
+  // The callback runs once per checkpoint period, after the game has finished with that
+  // period (it waits for a later one); it may throw RunStopped.
+  void AddCheckpoint(std::int64_t period);
+  void SetCheckpointCallback(std::function<void(std::int64_t period)> callback);
+
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
+                    const Screen& screen) override;
+  void ToneQueued(const ToneRecord& tone) override;
+  std::int32_t StartHundredths() const override { return startHundredths_; }
+
+  // Every tone queued so far, in order.
+  const std::vector<ToneRecord>& Tones() const { return tones_; }
+  // The period the virtual clock has reached.
+  std::int64_t Period() const { return period_; }
+
+ private:
+  void ApplyInput(const InputEvent& event);
+  void FireCheckpointsUpTo(std::int64_t period);
+
+  Keyboard& keyboard_;
+  std::int32_t startHundredths_;
+  std::vector<InputEvent> inputs_;
+  std::size_t nextInput_ = 0;
+  std::vector<std::int64_t> checkpoints_;
+  std::size_t nextCheckpoint_ = 0;
+  std::function<void(std::int64_t)> callback_;
+  std::vector<ToneRecord> tones_;
+  std::int64_t period_ = 0;
+};
+
+}  // namespace plonk
