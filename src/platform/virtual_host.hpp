@@ -33,7 +33,9 @@ class VirtualHost : public Host {
  public:
   explicit VirtualHost(Keyboard& keyboard, std::int32_t startHundredths = 4320000);
 
-  // Events must be added in order of period (never decreasing).
+  // Events must be added in order of period (never decreasing). An event for a period the
+  // clock has already reached is applied at once: events at period 0, added before the game
+  // starts, come before the program's first step.
   void AddInput(const InputEvent& event);
   // The callback runs once per checkpoint period, after the game has finished with that
   // period (it waits for a later one); it may throw RunStopped.

@@ -1,0 +1,56 @@
+#include "platform/platform.hpp"
+
+namespace plonk {
+
+namespace {
+
+constexpr std::int64_t kHundredthsPerDay = 8640000;
+// Hundredths of a second per tone period, as the fraction 204800 / 1193182.
+constexpr std::int64_t kHundredthsNumerator = 204800;
+constexpr std::int64_t kPeriodsDenominator = 1193182;
+
+}  // namespace
+
+void Platform::Pause(std::int32_t seconds) {
+  if (seconds < 0) IllegalFunctionCall();
+  std::int64_t end = kForever;
+  if (seconds > 0) {
+    // n / 5 is never a tie, so its nearest integer is (n + 2) / 5.
+    const std::int64_t ticks = 18 * std::int64_t{seconds} + (std::int64_t{seconds} + 2) / 5;
+    end = kPeriodsPerTick * (now_ / kPeriodsPerTick + ticks);
+  }
+  now_ = host_.Wait(now_, end, true, screen_);
+}
+
+void Platform::EndProgram() {
+  speaker_.Silence(now_);
+  host_.ToneCut(now_);
+  host_.Ending(now_);
+  throw ProgramEnded{};
+}
+
+void Platform::PlayTone(int frequency, double duration) {
+  const std::int32_t length = Speaker::ToneLength(frequency, duration);
+  if (duration == 0.0) {
+    speaker_.Silence(now_);
+    host_.ToneCut(now_);
+    return;
+  }
+  if (length == 0) return;
+  const std::int64_t opensAt = speaker_.QueueOpensAt(now_);
+  if (opensAt > now_) now_ = host_.Wait(now_, opensAt, false, screen_);
+  host_.ToneQueued(speaker_.Queue(now_, frequency, length));
+}
+
+float Platform::ReadClock() const {
+  // floor(now * 204800 / 1193182) without overflowing 64 bits on long runs.
+  const std::int64_t whole = now_ / kPeriodsDenominator;
+  const std::int64_t rest = now_ % kPeriodsDenominator;
+  const std::int64_t elapsed = (whole % kHundredthsPerDay) * kHundredthsNumerator +
+                               rest * kHundredthsNumerator / kPeriodsDenominator;
+  std::int64_t hundredths = (host_.StartHundredths() + elapsed) % kHundredthsPerDay;
+  if (hundredths < 0) hundredths += kHundredthsPerDay;
+  return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+}
+
+}  // namespace plonk
