@@ -1,0 +1,187 @@
+#include "replay/runner.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/virtual_host.hpp"
+#include "replay/json_writer.hpp"
+#include "replay/output_file.hpp"
+#include "replay/png_writer.hpp"
+#include "replay/wav_writer.hpp"
+
+namespace plonk {
+namespace {
+
+// The virtual host that also remembers where playback was cut, for the sound file.
+class ReplayHost : public VirtualHost {
+ public:
+  struct Cut {
+    std::int64_t at;
+    std::size_t tonesBefore;  // the tones queued before the cut
+  };
+
+  using VirtualHost::VirtualHost;
+
+  void ToneCut(std::int64_t at) override {
+    cuts_.push_back({at, Tones().size()});
+    VirtualHost::ToneCut(at);
+  }
+  const std::vector<Cut>& Cuts() const { return cuts_; }
+
+ private:
+  std::vector<Cut> cuts_;
+};
+
+// The tones as they were heard: a cut at C lets the sounding tone finish period C and drops
+// the tones still waiting.
+std::vector<ToneRecord> HeardTones(const ReplayHost& host) {
+  std::vector<ToneRecord> tones = host.Tones();
+  for (const ReplayHost::Cut& cut : host.Cuts()) {
+    for (std::size_t i = 0; i < cut.tonesBefore && i < tones.size(); ++i) {
+      ToneRecord& tone = tones[i];
+      if (tone.start > cut.at) {
+        tone.length = 0;
+      } else if (tone.End() > cut.at + 1) {
+        tone.length = static_cast<std::int32_t>(cut.at + 1 - tone.start);
+      }
+    }
+  }
+  std::erase_if(tones, [](const ToneRecord& tone) { return tone.length <= 0; });
+  return tones;
+}
+
+void WriteTones(const std::filesystem::path& path, const std::vector<ToneRecord>& tones) {
+  std::string text;
+  text.reserve(tones.size() * 24);
+  for (const ToneRecord& tone : tones) {
+    text += std::to_string(tone.queued);
+    text += ' ';
+    text += std::to_string(tone.start);
+    text += ' ';
+    text += std::to_string(tone.length);
+    text += ' ';
+    text += std::to_string(tone.frequency);
+    text += '\n';
+  }
+  WriteFile(path, text);
+}
+
+void WriteSound(const std::filesystem::path& path, const ReplayHost& host, int rate,
+                std::int64_t lastPeriod) {
+  const std::vector<ToneRecord> tones = HeardTones(host);
+  OutputFile file(path);
+  try {
+    RenderWav(tones, rate, lastPeriod,
+              [&](std::span<const std::uint8_t> bytes) { file.Write(bytes); });
+  } catch (const std::length_error& e) {
+    throw OutputError("cannot write " + path.string() + ": " + e.what());
+  }
+  file.Close();
+}
+
+bool IsInput(ScriptEvent::Type type) {
+  using Type = ScriptEvent::Type;
+  return type == Type::Key || type == Type::Down || type == Type::Up || type == Type::Alt;
+}
+
+InputEvent ToInput(const ScriptEvent& event) {
+  using Type = ScriptEvent::Type;
+  InputEvent input;
+  input.period = event.period;
+  input.key = event.key;
+  input.code = event.code;
+  switch (event.type) {
+    case Type::Down:
+      input.type = InputEvent::Type::Down;
+      break;
+    case Type::Up:
+      input.type = InputEvent::Type::Up;
+      break;
+    case Type::Alt:
+      input.type = InputEvent::Type::AltCode;
+      break;
+    default:
+      input.type = InputEvent::Type::Press;
+      break;
+  }
+  return input;
+}
+
+}  // namespace
+
+ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
+                       const GameEntry& entry) {
+  using Type = ScriptEvent::Type;
+  Keyboard keyboard;
+  ReplayHost host(keyboard, script.startHundredths);
+  Platform platform(host, keyboard);
+  Game game(platform);
+
+  // Events after the end are never reached; the end itself is always a checkpoint, so the
+  // run cannot wait for ever.
+  const std::int64_t end = EndPeriod(script);
+  const std::vector<ScriptEvent>& events = script.events;
+  std::int64_t lastCheckpoint = -1;
+  for (const ScriptEvent& event : events) {
+    if (event.period > end) break;
+    if (IsInput(event.type)) {
+      host.AddInput(ToInput(event));
+    } else if ((event.type == Type::Shot || event.type == Type::State) &&
+               event.period != lastCheckpoint) {
+      host.AddCheckpoint(event.period);
+      lastCheckpoint = event.period;
+    }
+  }
+  if (lastCheckpoint != end) host.AddCheckpoint(end);
+
+  std::size_t cursor = 0;
+  host.SetCheckpointCallback([&](std::int64_t period) {
+    while (cursor < events.size() && events[cursor].period < period)
+      ++cursor;
+    for (; cursor < events.size() && events[cursor].period == period; ++cursor) {
+      const ScriptEvent& event = events[cursor];
+      if (event.type == Type::Shot) {
+        WriteFile(outDir / (event.name + ".png"), EncodePng(platform.GetScreen().Image()));
+      } else if (event.type == Type::State) {
+        WriteFile(outDir / (event.name + ".json"), GameStateJson(game.state));
+      }
+    }
+    if (period >= end) throw RunStopped{period};
+  });
+
+  ReplayResult result;
+  try {
+    entry(game);
+    result = {ReplayResult::End::Ended, platform.Now(), {}};
+  } catch (const ProgramEnded&) {
+    result = {ReplayResult::End::Ended, platform.Now(), {}};
+  } catch (const RunStopped& stopped) {
+    result = {ReplayResult::End::Stopped, stopped.period, {}};
+  } catch (const FatalError& error) {
+    result = {ReplayResult::End::Error, platform.Now(), error.what()};
+  }
+
+  WriteTones(outDir / "tones.txt", host.Tones());
+  if (script.soundRate) WriteSound(outDir / "sound.wav", host, *script.soundRate, result.period);
+  return result;
+}
+
+std::string Summary(const ReplayResult& result) {
+  const std::string at = " at " + std::to_string(result.period);
+  switch (result.end) {
+    case ReplayResult::End::Ended:
+      return "ended" + at;
+    case ReplayResult::End::Stopped:
+      return "stopped" + at;
+    case ReplayResult::End::Error:
+      break;
+  }
+  return "error" + at + ": " + result.message;
+}
+
+int ExitStatus(const ReplayResult& result) {
+  return result.end == ReplayResult::End::Error ? 3 : 0;
+}
+
+}  // namespace plonk

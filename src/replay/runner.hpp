@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "game/game.hpp"
+#include "replay/script.hpp"
+
+namespace plonk {
+
+// How a replay ended and at which period.
+struct ReplayResult {
+  enum class End { Ended, Stopped, Error };
+  End end = End::Stopped;
+  std::int64_t period = 0;
+  std::string message;  // the fatal error's message, for Error
+};
+
+using GameEntry = std::function<void(Game&)>;
+
+// Runs entry (the whole program by default) on the virtual clock as the script says, and
+// writes into outDir, which must exist: the shots and states at their periods, then
+// tones.txt, and sound.wav when the script asks for sound. Throws OutputError when an output
+// cannot be written.
+ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
+                       const GameEntry& entry = StartProgram);
+
+// The last line of standard output: "ended at P", "stopped at P" or "error at P: MESSAGE".
+std::string Summary(const ReplayResult& result);
+// The exit status of the runner for a run that wrote its outputs: 0, or 3 after a fatal error.
+int ExitStatus(const ReplayResult& result);
+
+}  // namespace plonk

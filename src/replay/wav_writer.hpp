@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "platform/speaker.hpp"
+
+namespace plonk {
+
+// A mono 16-bit PCM WAV holds at most this many samples (its sizes are 32-bit).
+inline constexpr std::uint64_t kMaxWavSamples = (0xFFFFFFFFull - 36) / 2;
+
+// The samples that cover periods 0 through lastPeriod inclusive at rate:
+// round((lastPeriod + 1) * 2048 * rate / 1193182). Beyond kMaxWavSamples it only tells that.
+std::uint64_t SoundSamples(std::int64_t lastPeriod, int rate);
+
+// The 44-byte header of a mono 16-bit PCM WAV file at rate with this many samples.
+std::array<std::uint8_t, 44> WavHeader(int rate, std::uint32_t samples);
+
+// A synthesiser sample (full scale +-1) as 16-bit PCM, rounded and clamped.
+std::int16_t ToPcm(float sample);
+
+// Renders the tones (in start order) from period 0 through lastPeriod with no latency and
+// hands the whole WAV file to write, block by block. Throws std::length_error when the sound
+// does not fit in a WAV file.
+void RenderWav(std::span<const ToneRecord> tones, int rate, std::int64_t lastPeriod,
+               const std::function<void(std::span<const std::uint8_t>)>& write);
+
+}  // namespace plonk
