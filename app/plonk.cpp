@@ -1,1 +1,11 @@
-int main() { return 0; }
+// The game in its window. It takes no arguments, reads no files and keeps nothing.
+#include "game/game.hpp"
+#include "platform/platform.hpp"
+#include "platform/sdl/sdl_program.hpp"
+
+int main() {
+  return plonk::RunSdlProgram([](plonk::Platform& platform) {
+    plonk::Game game(platform);
+    plonk::StartProgram(game);
+  });
+}

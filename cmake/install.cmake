@@ -1,0 +1,9 @@
+# `cmake --install`: the game and the headless runner, with the game's desktop entry and icon.
+# (data/plonk.png is made from the game's own warp icon by tools/make_icon.py.)
+include(GNUInstallDirs)
+
+install(TARGETS plonk plonk-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/plonk.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/plonk.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)

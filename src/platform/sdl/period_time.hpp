@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.hpp"
+
+namespace plonk {
+
+// Exact conversions between tone periods and nanoseconds. One period is 2048/1193182 s, so
+// 1193182 periods are exactly 2048 s; splitting a count at that boundary keeps every product
+// inside 64 bits for runs of many years, and nothing is accumulated.
+inline constexpr std::int64_t kPeriodsPerCycle = 1193182;
+inline constexpr std::int64_t kNanosPerCycle = std::int64_t{kPeriodPitTicks} * 1'000'000'000;
+
+// The instant of period n, in nanoseconds after period 0 (rounded down). n >= 0.
+constexpr std::int64_t PeriodToNanos(std::int64_t n) {
+  const std::int64_t cycles = n / kPeriodsPerCycle;
+  const std::int64_t rest = n % kPeriodsPerCycle;
+  return cycles * kNanosPerCycle + rest * kNanosPerCycle / kPeriodsPerCycle;
+}
+
+// The first period whose instant is at or after t nanoseconds (0 for t <= 0).
+constexpr std::int64_t FirstPeriodAtOrAfter(std::int64_t t) {
+  if (t <= 0) return 0;
+  const std::int64_t cycles = t / kNanosPerCycle;
+  const std::int64_t rest = t % kNanosPerCycle;
+  std::int64_t n = cycles * kPeriodsPerCycle + rest * kPeriodsPerCycle / kNanosPerCycle;
+  // The division above can land one period short of the rounded-down instants.
+  while (PeriodToNanos(n) < t)
+    ++n;
+  while (n > 0 && PeriodToNanos(n - 1) >= t)
+    --n;
+  return n;
+}
+
+// The period timeline at t nanoseconds, with its fraction (for the sound).
+constexpr double NanosToPeriods(std::int64_t t) {
+  const std::int64_t cycles = t / kNanosPerCycle;
+  const std::int64_t rest = t % kNanosPerCycle;
+  return static_cast<double>(cycles * kPeriodsPerCycle) +
+         static_cast<double>(rest) * static_cast<double>(kPeriodsPerCycle) /
+             static_cast<double>(kNanosPerCycle);
+}
+
+}  // namespace plonk

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace plonk {
+
+class Keyboard;
+
+// The real game's clock: period n falls at start + n x 2048/1193182 s on the steady clock.
+// Waits sleep to absolute deadlines (the last fraction of a millisecond is spun), so waits
+// neither drift nor accumulate error. Needs no window; thread-safe.
+class RealClock {
+ public:
+  using SteadyClock = std::chrono::steady_clock;
+
+  // Period 0 is the moment of construction.
+  RealClock();
+  // Makes period 0 now (before any wait).
+  void Restart();
+
+  // Blocks from period now until period end (kForever for no limit) and returns end; with
+  // wakeOnKeyDown a key-down ends it early, at the first period after now at or after the
+  // key-down. Throws ProgramEnded once Quit has been called.
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown, Keyboard& keyboard);
+
+  // The instant of period n.
+  SteadyClock::time_point InstantOf(std::int64_t n) const;
+  // The first period whose instant is at or after t.
+  std::int64_t PeriodAtOrAfter(SteadyClock::time_point t) const;
+  // The period timeline at t, with its fraction.
+  double PeriodsAt(SteadyClock::time_point t) const;
+
+  // The time of day at period 0, in hundredths of a second since local midnight.
+  std::int32_t StartHundredths() const { return startHundredths_.load(); }
+
+  // Ends every wait, now and later, with ProgramEnded (the window was closed).
+  void Quit();
+  bool Quitting() const { return quitting_.load(); }
+
+  // Wall-clock lateness beyond which a wait moves the timeline instead of hurrying (a stalled
+  // or suspended machine would otherwise replay the missed time at full speed).
+  static constexpr std::chrono::milliseconds kMaxLag{250};
+  // How much of a sleep is spun rather than slept, to end waits within a fraction of a period.
+  static constexpr std::chrono::microseconds kSpin{500};
+
+ private:
+  std::int64_t StartNanos() const { return startNanos_.load(std::memory_order_acquire); }
+  void CatchUp(std::int64_t now);
+  void SleepUntil(SteadyClock::time_point deadline);
+
+  // Nanoseconds of the steady clock's epoch at period 0; moves only after a stall.
+  std::atomic<std::int64_t> startNanos_{0};
+  std::atomic<std::int32_t> startHundredths_{0};
+  std::atomic<bool> quitting_{false};
+  std::mutex mutex_;
+  std::condition_variable quit_;
+};
+
+}  // namespace plonk

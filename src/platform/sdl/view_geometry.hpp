@@ -1,0 +1,46 @@
+#pragma once
+
+#include <algorithm>
+
+namespace plonk {
+
+// The 320x200 picture is shown at 4:3, like on the monitors it was made for.
+inline constexpr int kAspectWidth = 4;
+inline constexpr int kAspectHeight = 3;
+
+struct ViewRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const ViewRect&, const ViewRect&) = default;
+};
+
+// The window's first size: the largest whole multiple of 320x240 within 80% of the desktop.
+inline int InitialScale(int desktopWidth, int desktopHeight) {
+  const int byWidth = desktopWidth * 4 / 5 / 320;
+  const int byHeight = desktopHeight * 4 / 5 / 240;
+  return std::max(1, std::min(byWidth, byHeight));
+}
+
+// The largest 4:3 rectangle centred in the output, on a black border.
+inline ViewRect Letterbox(int outWidth, int outHeight) {
+  ViewRect r;
+  if (outWidth * kAspectHeight > outHeight * kAspectWidth) {
+    r.h = outHeight;
+    r.w = outHeight * kAspectWidth / kAspectHeight;
+  } else {
+    r.w = outWidth;
+    r.h = outWidth * kAspectHeight / kAspectWidth;
+  }
+  r.w = std::max(r.w, 1);
+  r.h = std::max(r.h, 1);
+  r.x = (outWidth - r.w) / 2;
+  r.y = (outHeight - r.h) / 2;
+  return r;
+}
+
+// The whole multiple of a size that reaches at least wanted, within limit.
+inline int UpscaleFactor(int size, int wanted, int limit) {
+  const int factor = (wanted + size - 1) / size;
+  return std::clamp(factor, 1, std::max(1, limit / size));
+}
+
+}  // namespace plonk

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Renders the desktop icon from the game's own warp icon.
+
+    tools/make_icon.py PLONK_REPLAY [OUT.png]      (default data/plonk.png)
+
+Runs plonk-replay on a script that lets the autoplay mode play into level 3, with a shot every
+few hundred periods, takes the first shot whose prize box shows the warp icon, crops the box
+(18x15 pixels with its outline), blows it up by whole pixels and centres it on a transparent
+128x128 square. Python's standard library only.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+BOX = (159, 8, 176, 22)  # the prize box, outline included
+SIZE = 128
+SCALE = 7  # 18x15 becomes 126x105
+
+
+def read_png(path):
+    """An 8-bit palette PNG as (width, height, rows of indices, palette of RGB triples)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ValueError(path + ': not a PNG')
+    pos, idat, palette = 8, b'', []
+    width = height = 0
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b'IHDR':
+            width, height, depth, colour_type = struct.unpack('>IIBB', body[:10])
+            if depth != 8 or colour_type != 3:
+                raise ValueError(path + ': not an 8-bit palette PNG')
+        elif kind == b'PLTE':
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b'IDAT':
+            idat += body
+    raw = zlib.decompress(idat)
+    rows, prior = [], bytearray(width)
+    for y in range(height):
+        line = raw[y * (width + 1):(y + 1) * (width + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for x in range(width):
+            left = row[x - 1] if x else 0
+            up = prior[x]
+            corner = prior[x - 1] if x else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                row[x] = (row[x] + predictor) & 255
+        rows.append(bytes(row))
+        prior = row
+    return width, height, rows, palette
+
+
+def write_rgba_png(path, size, pixels):
+    """pixels: size*size RGBA tuples, row by row."""
+    raw = b''.join(b'\0' + b''.join(bytes(p) for p in pixels[y * size:(y + 1) * size])
+                   for y in range(size))
+
+    def chunk(kind, body):
+        return (struct.pack('>I', len(body)) + kind + body +
+                struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff))
+
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n')
+        f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)))
+        f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
+        f.write(chunk(b'IEND', b''))
+
+
+def shows_warp_icon(rows):
+    x1, y1, x2, y2 = BOX
+    # The outline in colour 54 and the icon's centre pixel, the smallest ring, in colour 20.
+    corners = [rows[y1][x1], rows[y1][x2], rows[y2][x1], rows[y2][x2]]
+    return corners == [54] * 4 and rows[15][167] == 20
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    replay = sys.argv[1]
+    out = sys.argv[2] if len(sys.argv) == 3 else os.path.normpath(os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), '..', 'data', 'plonk.png'))
+    with tempfile.TemporaryDirectory() as work:
+        # Any key leaves the title; the autoplay code typed twice in one period reaches the key
+        # table (the ball step's own key read takes the first).
+        lines = ['1 key Space', '3000 alt 250', '3000 alt 250']
+        periods = list(range(8192, 65536, 256))
+        lines += ['%d shot p%d' % (p, p) for p in periods]
+        lines.append('%d stop' % periods[-1])
+        script = os.path.join(work, 'icon.txt')
+        with open(script, 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+        subprocess.run([replay, script, work], check=True, stdout=subprocess.DEVNULL)
+        for p in periods:
+            shot = os.path.join(work, 'p%d.png' % p)
+            if not os.path.exists(shot):
+                break
+            _, _, rows, palette = read_png(shot)
+            if shows_warp_icon(rows):
+                break
+        else:
+            print('make_icon: the warp icon never showed', file=sys.stderr)
+            return 1
+    x1, y1, x2, y2 = BOX
+    w, h = (x2 - x1 + 1) * SCALE, (y2 - y1 + 1) * SCALE
+    left, top = (SIZE - w) // 2, (SIZE - h) // 2
+    pixels = [(0, 0, 0, 0)] * (SIZE * SIZE)
+    for y in range(h):
+        for x in range(w):
+            index = rows[y1 + y // SCALE][x1 + x // SCALE]
+            pixels[(top + y) * SIZE + left + x] = palette[index] + (255,)
+    write_rgba_png(out, SIZE, pixels)
+    print('make_icon: warp icon from the shot at period %d written to %s' % (p, out))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
