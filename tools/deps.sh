@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
 # The end-to-end test of the real window needs these; they are installed when asked for.
 if [[ "${PLONK_E2E:-}" == 1 ]]; then
-  packages+=(xvfb xdotool x11-apps xauth)
+  packages+=(xvfb xdotool x11-apps python3)
 fi
 
 missing=()
