@@ -3,9 +3,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
-# The end-to-end test of the real window needs these; they are installed when asked for.
-if [[ "${PLONK_E2E:-}" == 1 ]]; then
-  packages+=(xvfb xdotool x11-apps python3)
+# CI also checks the formatting and runs the real window under Xvfb; it asks for these.
+if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
+  packages+=(clang-format xvfb xdotool x11-apps python3)
 fi
 
 missing=()
