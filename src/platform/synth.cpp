@@ -18,11 +18,14 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // A SetPosition further than this from the running position starts the wave afresh there
 // instead of playing every edge in between.
 constexpr double kJumpPeriods = 2.0;
-// Room for every window still being written: the newest edge reaches kStepTaps + 2 samples
-// ahead of the sample being output.
+// A wave that starts from silence has its first sample at least one step of 16-bit output
+// (2^-15 of full scale), so that the runner's WAV shows the start on the very sample.
+constexpr double kStartFloor = 1.0 / 32768.0 / kLevel;
+// Room for every step still being written: the newest edge reaches kStepTaps + 1 samples ahead
+// of the sample being output.
 constexpr std::size_t kRingSize = 2 * kStepTaps;
 constexpr std::size_t kRingMask = kRingSize - 1;
-static_assert((kRingSize & kRingMask) == 0 && kRingSize >= kStepTaps + 3);
+static_assert((kRingSize & kRingMask) == 0 && kRingSize >= kStepTaps + 2);
 
 // The PIT's mode-3 halves: high for the larger half of the divisor, low for the rest.
 std::int64_t HighTicks(std::int64_t divisor) {
@@ -44,7 +47,7 @@ std::int64_t AudibleDivisor(const ToneRecord& tone) {
 struct ToneSynth::Impl {
   explicit Impl(double rate)
       : sampleRate(rate),
-        table(StepCutoff(rate), kStepBeta),
+        table(StepCutoff(rate), kStepBeta, kStartFloor),
         periodsPerSample(kPitHz / (kPeriodPitTicks * rate)),
         accumulator(kRingSize, 0.0f),
         jumps(kRingSize, 0.0f) {}
@@ -76,24 +79,32 @@ struct ToneSynth::Impl {
     return {&*it, it->End() * kPeriodPitTicks};
   }
 
-  // Adds a band-limited step of height h at PIT tick `tick`. The parts of its window that fall
-  // before the next output sample (only after a jump or a late change) are dropped, but its
-  // height always lands.
+  // Adds a band-limited step of height h at PIT tick `tick`: it reaches the samples from the
+  // edge's time on. The part that falls before the next output sample (only after a jump or a
+  // late change) is dropped, but its height always lands.
   void Step(std::int64_t tick, float h) {
     const double x = SampleAt(tick);
-    const double centre = std::ceil(x);
-    double phase = (centre - x) * kStepPhases;
+    const double first = std::ceil(x);
+    const double phase = (first - x) * kStepPhases;
     int row = static_cast<int>(phase);
     if (row >= kStepPhases) row = kStepPhases - 1;
     const float weight = static_cast<float>(phase - row);
-    const float* a = table.Row(row);
-    const float* b = table.Row(row + 1);
-    const auto middle = static_cast<std::int64_t>(centre);
-    const std::int64_t first = middle - kStepHalfTaps;
+    Add(static_cast<std::int64_t>(first), table.Row(row), table.Row(row + 1), weight, h);
+  }
+
+  // The first step of a wave from silence, at tick `tick`: on the sample nearest its time, which
+  // is the first one it reaches.
+  void StartStep(std::int64_t tick, float h) {
+    const auto first = std::max<std::int64_t>(nextSample, std::llround(SampleAt(tick)));
+    Add(first, table.StartRow(), table.StartRow(), 0.0f, h);
+  }
+
+  // Adds h times the step between rows a and b (weight of b) from sample `first` on.
+  void Add(std::int64_t first, const float* a, const float* b, float weight, float h) {
     const std::int64_t limit = nextSample + static_cast<std::int64_t>(kRingSize);
     int j = static_cast<int>(std::clamp<std::int64_t>(nextSample - first, 0, kStepTaps));
     const int end = static_cast<int>(std::clamp<std::int64_t>(limit - first, 0, kStepTaps));
-    // The window in at most two runs, split where it wraps round the ring.
+    // The step in at most two runs, split where it wraps round the ring.
     while (j < end) {
       const std::size_t at = static_cast<std::size_t>(first + j) & kRingMask;
       const int run = std::min(end - j, static_cast<int>(kRingSize - at));
@@ -102,10 +113,10 @@ struct ToneSynth::Impl {
         acc[k] += h * (a[j + k] + weight * (b[j + k] - a[j + k]));
       j += run;
     }
-    if (middle < nextSample) {
+    if (first < nextSample) {
       level += h;
-    } else if (middle < limit) {
-      jumps[static_cast<std::size_t>(middle) & kRingMask] += h;
+    } else if (first < limit) {
+      jumps[static_cast<std::size_t>(first) & kRingMask] += h;
     }
   }
 
@@ -118,7 +129,7 @@ struct ToneSynth::Impl {
       if (wave != 0) Step(t, -wave * kLevel);
       wave = 0;
     } else if (wave == 0) {
-      Step(t, kLevel);
+      StartStep(t, kLevel);
       wave = 1;
       waveDivisor = divisor;
       nextEdge = t + HighTicks(divisor);
@@ -143,7 +154,14 @@ struct ToneSynth::Impl {
       nextEdge = t + (target > 0 ? HighTicks(divisor) : divisor) - cycle;
       waveDivisor = divisor;
     }
-    if (target != wave) Step(t, static_cast<float>(target - wave) * kLevel);
+    if (target != wave) {
+      const float h = static_cast<float>(target - wave) * kLevel;
+      if (wave == 0) {
+        StartStep(t, h);
+      } else {
+        Step(t, h);
+      }
+    }
     wave = target;
     segmentEnd = s.end;
   }
@@ -175,9 +193,9 @@ struct ToneSynth::Impl {
       Enter(front, Find(tones, front));
     }
     for (float& sample : out) {
-      // An edge's window reaches kStepHalfTaps samples before it: play every edge up to one
-      // sample beyond that.
-      const double ahead = static_cast<double>(nextSample + kStepHalfTaps + 1);
+      // An edge reaches no sample before its time, but a start from silence goes on the
+      // nearest sample: play everything up to half a sample ahead.
+      const double ahead = static_cast<double>(nextSample) + 0.5;
       const auto limit = static_cast<std::int64_t>(std::floor(TickAt(ahead)));
       Advance(tones, limit);
       front = std::max(front, limit + 1);

@@ -9,8 +9,10 @@ namespace plonk {
 
 // Band-limited square-wave synthesis of the speaker's tones: the PIT's own waveform for a tone
 // of f Hz (divisor floor(1193180 / f), high for the larger half of the divisor, low for the
-// rest), each edge placed at its exact time through a windowed-sinc step. Silent tones (see
-// IsSilent) are exact silence. Used by the real host's audio callback and by the runner's WAV.
+// rest), each edge placed at its exact time through a causal (minimum-phase) windowed-sinc
+// step, so nothing rings before an edge; a tone that follows silence starts on its nearest
+// sample. Silent tones (see IsSilent) are exact silence. Used by the real host's audio callback and
+// by the runner's WAV.
 class ToneSynth {
  public:
   explicit ToneSynth(double sampleRate);

@@ -186,7 +186,7 @@ TEST_F(ReplayRun, AZeroLengthToneSilencesTheSpeakerAfterItsPeriod) {
   for (std::uint64_t i = 47538 - 400; i < 47538; ++i)
     loud = std::max(loud, std::abs(int{sample(i)}));
   EXPECT_GT(loud, 3000);
-  for (std::uint64_t i = 47538 + 64; i < samples; ++i)
+  for (std::uint64_t i = 47538 + 128; i < samples; ++i)
     ASSERT_EQ(sample(i), 0) << i;
 }
 

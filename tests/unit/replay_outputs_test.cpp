@@ -391,10 +391,12 @@ TEST(ReplayWav, RendersTheWholeRunWithTonesInPlace) {
     return static_cast<std::int16_t>(Read16(&file[44 + 2 * i]));
   };
   // The tone starts at sample round(100 * 2048 * 48000 / 1193182) = 8239 and ends at 24716;
-  // beyond the band-limited step's few samples of ringing the rest is exact silence.
-  constexpr std::size_t kStart = 8239, kEnd = 24716, kRinging = 64;
-  for (std::size_t i = 0; i < kStart - kRinging; ++i)
+  // nothing sounds before its start, and beyond the band-limited step's ringing after its end
+  // the rest is exact silence.
+  constexpr std::size_t kStart = 8239, kEnd = 24716, kRinging = 128;
+  for (std::size_t i = 0; i < kStart; ++i)
     ASSERT_EQ(sample(i), 0) << i;
+  EXPECT_NE(sample(kStart), 0);
   int loud = 0;
   for (std::size_t i = kStart; i < kEnd; ++i)
     loud = std::max(loud, std::abs(int{sample(i)}));

@@ -12,6 +12,7 @@
 #include "platform/speaker.hpp"
 #include "platform/synth.hpp"
 #include "platform/synth_step.hpp"
+#include "replay/wav_writer.hpp"
 
 namespace plonk {
 namespace {
@@ -194,8 +195,16 @@ TEST(ToneSynth, BlockSizeDoesNotChangeTheSamples) {
   }
 }
 
+// The sample on which a tone starting at period `start` begins: round(start * 2048 * rate /
+// 1193182), in integers (halves round up).
+std::int64_t StartSample(std::int64_t start, std::int64_t rate) {
+  constexpr std::int64_t kPit = 1193182;
+  return (2 * start * kPeriodPitTicks * rate + kPit) / (2 * kPit);
+}
+
 // A silent tone between two audible ones is exact silence once the last edge's step has rung
-// out, and still takes its full length; so is the time after the last tone.
+// out, up to the sample on which the next tone begins, and still takes its full length; so is
+// the time after the last tone.
 TEST(ToneSynth, SilentTonesAreExactSilence) {
   for (const double rate : kRates) {
     for (const int silent : {30000, 0}) {
@@ -204,42 +213,60 @@ TEST(ToneSynth, SilentTonesAreExactSilence) {
                                              Tone(500, 100, 1000)};
       const auto count = static_cast<std::size_t>(SampleOfPeriod(700, rate));
       const auto out = RenderAll(tones, rate, count);
-      const auto quietFrom =
-          static_cast<std::size_t>(SampleOfPeriod(200, rate)) + kStepHalfTaps + 1;
-      const auto quietTo =
-          static_cast<std::size_t>(std::ceil(SampleOfPeriod(500, rate))) - kStepHalfTaps;
+      const auto quietFrom = static_cast<std::size_t>(SampleOfPeriod(200, rate)) + kStepTaps + 1;
+      const auto quietTo = static_cast<std::size_t>(StartSample(500, static_cast<int>(rate)));
       for (std::size_t i = quietFrom; i < quietTo; ++i)
         ASSERT_EQ(out[i], 0.0f) << i;
-      EXPECT_NE(out[quietTo + 2], 0.0f);
-      const auto endFrom = static_cast<std::size_t>(SampleOfPeriod(600, rate)) + kStepHalfTaps + 1;
+      EXPECT_NE(out[quietTo], 0.0f);
+      const auto endFrom = static_cast<std::size_t>(SampleOfPeriod(600, rate)) + kStepTaps + 1;
       for (std::size_t i = endFrom; i < count; ++i)
         ASSERT_EQ(out[i], 0.0f) << i;
     }
   }
 }
 
-// A tone that starts at period S, its start on sample x = S * 2048 * rate / 1193182: the step
-// from silence is centred on x, so no sample earlier than ceil(x) - kStepHalfTaps (the step's
-// pre-ringing) is non-zero, the one after it already is, and the wave crosses half its level
-// between floor(x) and floor(x) + 1, which makes round(x) the sample nearest its start.
+// A tone that starts at period S after silence begins on sample n0 = round(S * 2048 * rate /
+// 1193182): every sample before it is exactly 0 and n0 itself is not, even as 16-bit PCM, at any
+// rate, for starts whose sample position falls anywhere between two samples (just below and
+// just above a half too, where rounding decides). The edges that follow keep the tone's own
+// timing, counted from its true start.
 TEST(ToneSynth, ToneStartsOnItsSample) {
-  for (const double rate : kRates) {
-    for (const std::int64_t start : {1000, 1001, 1234, 4321}) {
+  for (const int rate : {8000, 22050, 44100, 48000, 192000}) {
+    // Starts at a few plain periods, and the periods from 1000 on whose position lies nearest a
+    // half below and above.
+    std::vector<std::int64_t> starts = {1, 1000, 1234, 4321};
+    std::int64_t below = 0, above = 0;
+    double belowGap = 1, aboveGap = 1;
+    for (std::int64_t s = 1000; s < 3000; ++s) {
+      const double x = static_cast<double>(s) * kPeriodPitTicks * rate / kPitHz;
+      const double gap = x - std::floor(x) - 0.5;
+      if (gap < 0 && -gap < belowGap) belowGap = -gap, below = s;
+      if (gap > 0 && gap < aboveGap) aboveGap = gap, above = s;
+    }
+    ASSERT_LT(std::max(belowGap, aboveGap), 0.01);
+    starts.push_back(below);
+    starts.push_back(above);
+    for (const std::int64_t start : starts) {
       SCOPED_TRACE(testing::Message() << "period " << start << " at " << rate);
-      const double x = static_cast<double>(start) * kPeriodPitTicks * rate / kPitHz;
-      ASSERT_GT(std::abs(x - std::round(x)), 0.01);  // the midpoint test needs x off the grid
-      const auto count = static_cast<std::size_t>(x) + 2000;
-      const auto out = RenderAll({Tone(start, 100, 37)}, rate, count);
-      const auto firstNonZero = static_cast<std::int64_t>(
-          std::find_if(out.begin(), out.end(), [](float s) { return s != 0.0f; }) - out.begin());
-      const auto windowStart = static_cast<std::int64_t>(std::ceil(x)) - kStepHalfTaps;
-      EXPECT_GE(firstNonZero, windowStart);
-      EXPECT_LE(firstNonZero, windowStart + 1);
-      // The high half of a 37 Hz tone lasts about 390 samples; its level is clean by 200.
-      const float high = out[static_cast<std::size_t>(x) + 200];
-      EXPECT_GT(high, 0.1f);
-      EXPECT_LT(out[static_cast<std::size_t>(std::floor(x))], high / 2);
-      EXPECT_GT(out[static_cast<std::size_t>(std::floor(x)) + 1], high / 2);
+      const std::int64_t n0 = StartSample(start, rate);
+      // Silence from period 0 on (a silent tone), then the tone.
+      const std::vector<ToneRecord> tones = {Tone(0, static_cast<std::int32_t>(start), 0),
+                                             Tone(start, 200, 1000)};
+      const auto out = RenderAll(tones, rate, static_cast<std::size_t>(n0) + 20000);
+      const auto firstNonZero =
+          std::find_if(out.begin(), out.end(), [](float s) { return s != 0.0f; }) - out.begin();
+      EXPECT_EQ(firstNonZero, n0);
+      EXPECT_NE(ToPcm(out[static_cast<std::size_t>(n0)]), 0);
+      // Only the first edge moves to n0: once it has rung out the wave is the one a synthesiser
+      // started in the middle of the tone plays, in the tone's own phase.
+      const std::int64_t k = n0 + 1000;
+      ToneSynth mid(rate);
+      mid.SetPeriodsPerSample(PeriodsPerSample(rate));
+      mid.SetPosition(static_cast<double>(k) * PeriodsPerSample(rate));
+      std::vector<float> rest(out.size() - static_cast<std::size_t>(k));
+      mid.Render(tones, rest);
+      for (std::size_t i = kStepTaps; i < rest.size(); ++i)
+        ASSERT_NEAR(rest[i], out[static_cast<std::size_t>(k) + i], 1e-6) << i;
     }
   }
 }
