@@ -13,9 +13,7 @@ struct KeyText {
   static constexpr KeyText Char(std::uint8_t c) { return KeyText{1, {c, 0}}; }
   static constexpr KeyText Extended(std::uint8_t scan) { return KeyText{2, {0, scan}}; }
   bool Empty() const { return length == 0; }
-  std::string_view View() const {
-    return {reinterpret_cast<const char*>(bytes), length};
-  }
+  std::string_view View() const { return {reinterpret_cast<const char*>(bytes), length}; }
   friend bool operator==(const KeyText& a, const KeyText& b) {
     return a.length == b.length && (a.length < 1 || a.bytes[0] == b.bytes[0]) &&
            (a.length < 2 || a.bytes[1] == b.bytes[1]);

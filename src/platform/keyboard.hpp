@@ -1,9 +1,9 @@
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -14,9 +14,36 @@ namespace plonk {
 
 // A physical key as both hosts name it. Printable ASCII keys are Char with their character.
 enum class KeyKind : std::uint8_t {
-  Char, Left, Right, Up, Down, Home, End, PageUp, PageDown, Insert, Delete,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-  Enter, Escape, Backspace, Tab, Space, Shift, Ctrl, Alt, Keypad  // Keypad: digit in ch (0..9)
+  Char,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  Enter,
+  Escape,
+  Backspace,
+  Tab,
+  Space,
+  Shift,
+  Ctrl,
+  Alt,
+  Keypad  // Keypad: digit in ch (0..9)
 };
 
 struct Key {

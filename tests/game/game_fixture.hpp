@@ -59,7 +59,11 @@ class GameFixture : public ::testing::Test {
   std::uint8_t Pixel(int x, int y) const { return io.GetScreen().At(x, y); }
 };
 
-inline Key Char(char c) { return Key{KeyKind::Char, c}; }
-inline Key Named(KeyKind kind) { return Key{kind, 0}; }
+inline Key Char(char c) {
+  return Key{KeyKind::Char, c};
+}
+inline Key Named(KeyKind kind) {
+  return Key{kind, 0};
+}
 
 }  // namespace plonk::testing

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "game/game.hpp"
@@ -22,17 +22,16 @@ namespace fs = std::filesystem;
 
 // The fanfare that closes each won stage, with the sound on: frequency and length in periods.
 const std::vector<std::pair<int, int>> kFanfare = {
-    {150, 198}, {200, 33},   {300, 33},   {450, 33}, {600, 132}, {300, 132},
-    {350, 33},  {450, 33},   {550, 33},   {600, 165}, {450, 99}, {400, 66},
-    {30000, 165}, {400, 132}, {350, 132}, {300, 132}};
+    {150, 198}, {200, 33},  {300, 33}, {450, 33}, {600, 132},   {300, 132}, {350, 33},  {450, 33},
+    {550, 33},  {600, 165}, {450, 99}, {400, 66}, {30000, 165}, {400, 132}, {350, 132}, {300, 132}};
 
 int CountFanfares(const std::vector<ToneRecord>& tones) {
   int found = 0;
   for (std::size_t i = 0; i + kFanfare.size() <= tones.size(); ++i) {
     bool match = true;
     for (std::size_t k = 0; k < kFanfare.size() && match; ++k) {
-      match = tones[i + k].frequency == kFanfare[k].first &&
-              tones[i + k].length == kFanfare[k].second;
+      match =
+          tones[i + k].frequency == kFanfare[k].first && tones[i + k].length == kFanfare[k].second;
     }
     found += match ? 1 : 0;
   }
@@ -55,8 +54,7 @@ TEST_F(AutoplayGame, PlaysEveryStageToTheChampionScreen) {
   std::map<std::int64_t, std::pair<float, int>> seen;
   for (std::int64_t p = 2000; p < 400000; p += 500)
     host.AddCheckpoint(p);
-  host.SetCheckpointCallback(
-      [&](std::int64_t p) { seen[p] = {g.state.stage, g.state.level}; });
+  host.SetCheckpointCallback([&](std::int64_t p) { seen[p] = {g.state.stage, g.state.level}; });
 
   ASSERT_EQ(Run([&] { StartProgram(g); }), End::ProgramEnded);
   EXPECT_EQ(g.state.autoplay, 1);
