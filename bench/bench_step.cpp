@@ -1,0 +1,85 @@
+// One pass of the game's inner loop (a ball step and its key read) on a host whose waits end at
+// once, with heap allocations counted: the game itself must allocate nothing per step.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "ball/ball.hpp"
+#include "game/game_state.hpp"
+#include "platform/platform.hpp"
+#include "playfield/playfield.hpp"
+#include "prizes/prizes.hpp"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace plonk {
+namespace {
+
+// Time jumps to the end of every wait; nothing is recorded.
+class InstantHost : public Host {
+ public:
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool, const Screen&) override {
+    return end == kForever ? now + 1 : end;
+  }
+  std::int32_t StartHundredths() const override { return 4320000; }
+};
+
+void BM_BallStepInPlay(benchmark::State& state) {
+  Keyboard keyboard;
+  InstantHost host;
+  Platform io(host, keyboard);
+  Game g(io);
+  io.OpenScreen();
+  GameState& s = g.state;
+  s.fieldLeft = 24;
+  s.fieldTop = 30;
+  s.soundOn = 1;
+  s.stage = 1;
+  s.level = 1;
+  s.lives = 2;
+  s.paddleX = 120;
+  for (int n = 1; n <= 6; ++n)
+    s.bricks[n] = 1;
+  ServeBall(g);
+  DrawFrame(g);
+  DrawWall(g);
+  MovePaddle(g, 0);
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    // Autoplay keeps the ball in play, so the steps include bounces, bricks and shots.
+    s.autoplay = 1;
+    if (s.lives < 0) s.lives = 2;
+    if (s.level > 1 || s.stageCleared == 1) {
+      s.level = 1;
+      s.stageCleared = 0;
+      for (int n = 1; n <= 6; ++n)
+        s.bricks[n] = 1;
+    }
+    StepBall(g);
+    s.key = io.ReadKey();
+  }
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(gAllocations.load() - before));
+}
+BENCHMARK(BM_BallStepInPlay);
+
+}  // namespace
+}  // namespace plonk
+
+BENCHMARK_MAIN();
