@@ -6,7 +6,7 @@ else
 TEST_PRESET := $(PRESET)
 endif
 
-.PHONY: deps play test asan bench format clean
+.PHONY: deps play test asan bench format tidy clean
 
 deps:
 	@bash tools/deps.sh
@@ -32,3 +32,8 @@ format:
 
 clean:
 	rm -rf build
+
+# Naming check (.clang-tidy) over the sources, on the release build's compile commands.
+tidy: deps
+	cmake --preset release
+	run-clang-tidy -p build/release -quiet '$(CURDIR)/src/'

@@ -43,7 +43,7 @@ struct Points {
 
 // An in-place forward radix-2 FFT; twiddle holds exp(-2 pi i k / kFftSize) for k < kFftSize / 2.
 void Fft(Points& x, const Points& twiddle) {
-  constexpr std::size_t n = kFftSize;
+  const std::size_t n = kFftSize;
   double* re = x.re.data();
   double* im = x.im.data();
   for (std::size_t i = 1, j = 0; i < n; ++i) {
