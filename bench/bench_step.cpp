@@ -2,31 +2,13 @@
 // once, with heap allocations counted: the game itself must allocate nothing per step.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "allocation_counter.hpp"
 
 #include "ball/ball.hpp"
 #include "game/game_state.hpp"
 #include "platform/platform.hpp"
 #include "playfield/playfield.hpp"
 #include "prizes/prizes.hpp"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace plonk {
 namespace {
