@@ -6,7 +6,7 @@ else
 TEST_PRESET := $(PRESET)
 endif
 
-.PHONY: deps play test asan bench format tidy clean
+.PHONY: deps play test asan bench random-play format tidy clean
 
 deps:
 	@bash tools/deps.sh
@@ -26,6 +26,13 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Random play over many more seeds than the test suite runs (5 million periods each).
+SEEDS ?= 40
+random-play: deps
+	cmake --preset release
+	cmake --build --preset release --target plonk_game_tests
+	PLONK_RANDOM_PLAY_SEEDS=$(SEEDS) ./build/release/tests/plonk_game_tests --gtest_filter='RandomPlay.*'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

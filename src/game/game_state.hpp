@@ -43,11 +43,22 @@ struct GameState {
 inline constexpr std::uint8_t kAutoplayCode = 250;
 inline constexpr std::uint8_t kFastPaddleCode = 251;
 
+struct Game;
+
+// Looks at the game after each pass of the play loop (the random-play tests check the state's
+// ranges there). The game never depends on what it does.
+class PassObserver {
+ public:
+  virtual ~PassObserver() = default;
+  virtual void AfterPass(const Game& g) = 0;
+};
+
 // The one context every game operation takes: the state and the platform services.
 struct Game {
   explicit Game(Platform& platform) : io(platform) {}
   GameState state;
   Platform& io;
+  PassObserver* observer = nullptr;
 };
 
 }  // namespace plonk

@@ -21,6 +21,14 @@ constexpr KeyText kHelpKey = KeyText::Char('h');
 constexpr KeyText kBackspaceKey = KeyText::Char(8);
 constexpr KeyText kEscapeKey = KeyText::Char(27);
 
+// 6 pixels, 12 in the fast-paddle mode. The arrows move the paddle only when the whole step
+// stays within 0..240: outside autoplay the paddle is always on a multiple of 6, where this is
+// the same as "above 6 x fastPaddle" and "below 240 - 6 x fastPaddle", and autoplay, which
+// leaves it on any pixel, can then no longer be pushed into a side wall.
+std::int16_t ArrowStep(const GameState& s) {
+  return RoundToInteger(6 + 6 * s.fastPaddle);
+}
+
 bool BallStuck(const GameState& s) {
   return s.ballAngle < -180 || s.ballAngle > 180;
 }
@@ -121,9 +129,9 @@ Flow PlayLoop(Game& g) {
     if (key == kDownKey) {
       if (BallStuck(s)) ServeBall(g);
     } else if (key == kLeftKey) {
-      if (s.paddleX > 6 * s.fastPaddle) MovePaddle(g, RoundToInteger(-6 - 6 * s.fastPaddle));
+      if (s.paddleX >= ArrowStep(s)) MovePaddle(g, -ArrowStep(s));
     } else if (key == kRightKey) {
-      if (s.paddleX < 240 - 6 * s.fastPaddle) MovePaddle(g, RoundToInteger(6 + 6 * s.fastPaddle));
+      if (s.paddleX <= 240 - ArrowStep(s)) MovePaddle(g, ArrowStep(s));
     } else if (key == kUpKey) {
       if (s.lasers > 0) {
         FireLaser(g);
@@ -152,6 +160,7 @@ Flow PlayLoop(Game& g) {
     } else if (key == kEscapeKey) {
       ExitGame(g);
     }
+    if (g.observer != nullptr) g.observer->AfterPass(g);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "replay/runner.hpp"
 
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +14,9 @@
 namespace plonk {
 namespace {
 
-// The virtual host that also remembers where playback was cut, for the sound file.
+// The virtual host of a replay: each tone goes to tones.txt as it is queued, so a run of any
+// length holds no tone in memory; only a run that renders sound.wav keeps them (with the places
+// where playback was cut), since the sound needs all of them at the end.
 class ReplayHost : public VirtualHost {
  public:
   struct Cut {
@@ -21,15 +24,38 @@ class ReplayHost : public VirtualHost {
     std::size_t tonesBefore;  // the tones queued before the cut
   };
 
-  using VirtualHost::VirtualHost;
+  ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, OutputFile& toneLog, bool keepTones)
+      : VirtualHost(keyboard, startHundredths), toneLog_(toneLog), keepTones_(keepTones) {}
 
+  void ToneQueued(const ToneRecord& tone) override {
+    WriteToneLine(tone);
+    ++queued_;
+    if (keepTones_) VirtualHost::ToneQueued(tone);
+  }
   void ToneCut(std::int64_t at) override {
-    cuts_.push_back({at, Tones().size()});
+    if (keepTones_) cuts_.push_back({at, queued_});
     VirtualHost::ToneCut(at);
   }
   const std::vector<Cut>& Cuts() const { return cuts_; }
 
  private:
+  // "queued start length frequency", one tone per line.
+  void WriteToneLine(const ToneRecord& tone) {
+    char line[96];
+    char* at = line;
+    char* const end = line + sizeof line;
+    for (const std::int64_t value :
+         {tone.queued, tone.start, std::int64_t{tone.length}, std::int64_t{tone.frequency}}) {
+      at = std::to_chars(at, end, value).ptr;
+      *at++ = ' ';
+    }
+    at[-1] = '\n';
+    toneLog_.Write(std::string_view(line, static_cast<std::size_t>(at - line)));
+  }
+
+  OutputFile& toneLog_;
+  bool keepTones_;
+  std::size_t queued_ = 0;
   std::vector<Cut> cuts_;
 };
 
@@ -49,22 +75,6 @@ std::vector<ToneRecord> HeardTones(const ReplayHost& host) {
   }
   std::erase_if(tones, [](const ToneRecord& tone) { return tone.length <= 0; });
   return tones;
-}
-
-void WriteTones(const std::filesystem::path& path, const std::vector<ToneRecord>& tones) {
-  std::string text;
-  text.reserve(tones.size() * 24);
-  for (const ToneRecord& tone : tones) {
-    text += std::to_string(tone.queued);
-    text += ' ';
-    text += std::to_string(tone.start);
-    text += ' ';
-    text += std::to_string(tone.length);
-    text += ' ';
-    text += std::to_string(tone.frequency);
-    text += '\n';
-  }
-  WriteFile(path, text);
 }
 
 void WriteSound(const std::filesystem::path& path, const ReplayHost& host, int rate,
@@ -114,7 +124,8 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
                        const GameEntry& entry) {
   using Type = ScriptEvent::Type;
   Keyboard keyboard;
-  ReplayHost host(keyboard, script.startHundredths);
+  OutputFile toneLog(outDir / "tones.txt");
+  ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value());
   Platform platform(host, keyboard);
   Game game(platform);
 
@@ -162,7 +173,7 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
     result = {ReplayResult::End::Error, platform.Now(), error.what()};
   }
 
-  WriteTones(outDir / "tones.txt", host.Tones());
+  toneLog.Close();
   if (script.soundRate) WriteSound(outDir / "sound.wav", host, *script.soundRate, result.period);
   return result;
 }

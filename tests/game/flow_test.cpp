@@ -188,10 +188,24 @@ TEST_F(PlayLoopTest, ArrowsMoveThePaddleWithinItsBounds) {
     std::int16_t to;
   };
   const Case cases[] = {
-      {0, 0, KeyKind::Left, 0},      {0, 6, KeyKind::Left, 0},      {0, 120, KeyKind::Right, 126},
-      {0, 234, KeyKind::Right, 240}, {0, 240, KeyKind::Right, 240}, {1, 6, KeyKind::Left, 6},
-      {1, 12, KeyKind::Left, 0},     {1, 114, KeyKind::Left, 102},  {1, 228, KeyKind::Right, 240},
-      {1, 234, KeyKind::Right, 234}, {1, 222, KeyKind::Right, 234},
+      {0, 0, KeyKind::Left, 0},
+      {0, 6, KeyKind::Left, 0},
+      {0, 120, KeyKind::Right, 126},
+      {0, 234, KeyKind::Right, 240},
+      {0, 240, KeyKind::Right, 240},
+      {1, 6, KeyKind::Left, 6},
+      {1, 12, KeyKind::Left, 0},
+      {1, 114, KeyKind::Left, 102},
+      {1, 228, KeyKind::Right, 240},
+      {1, 234, KeyKind::Right, 234},
+      {1, 222, KeyKind::Right, 234},
+      // Autoplay leaves the paddle on any pixel: a step that would cross 0 or 240 is not taken.
+      {0, 3, KeyKind::Left, 3},
+      {0, 7, KeyKind::Left, 1},
+      {0, 237, KeyKind::Right, 237},
+      {1, 9, KeyKind::Left, 9},
+      {1, 13, KeyKind::Left, 1},
+      {1, 231, KeyKind::Right, 231},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.fast << " " << c.from);
