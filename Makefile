@@ -6,7 +6,7 @@ else
 TEST_PRESET := $(PRESET)
 endif
 
-.PHONY: deps play test asan bench random-play format tidy clean
+.PHONY: deps play test asan bench random-play fuzz format tidy clean
 
 deps:
 	@bash tools/deps.sh
@@ -33,6 +33,11 @@ random-play: deps
 	cmake --preset release
 	cmake --build --preset release --target plonk_game_tests
 	PLONK_RANDOM_PLAY_SEEDS=$(SEEDS) ./build/release/tests/plonk_game_tests --gtest_filter='RandomPlay.*'
+
+# The script reader under libFuzzer (clang 14) for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	bash tools/fuzz.sh $(FUZZ_SECONDS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -389,7 +389,7 @@ def measure(game, xvfb, seconds):
 
 def report(figures, args):
     print()
-    print('plonk CPU share while playing (autoplay), in %% of one core')
+    print('plonk CPU share while playing (autoplay), in % of one core')
     print('  command:        %s' % ' '.join([sys.argv[0]] + sys.argv[1:]))
     print('  audio driver:   %s%s' % (args.audio, ' (SDL_DISKAUDIOFILE in a temporary folder)'
                                       if args.audio == 'disk' else ''))

@@ -3,9 +3,10 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
-# CI also checks the formatting and runs the real window under Xvfb; it asks for these.
+# CI also checks the formatting, runs the real window under Xvfb and fuzzes with clang's
+# libFuzzer; it asks for these.
 if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
-  packages+=(clang-format xvfb xdotool x11-apps python3)
+  packages+=(clang-format xvfb xdotool x11-apps python3 clang-14 libclang-rt-14-dev)
 fi
 
 missing=()
