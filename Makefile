@@ -6,7 +6,7 @@ else
 TEST_PRESET := $(PRESET)
 endif
 
-.PHONY: deps play test asan bench random-play fuzz format tidy clean
+.PHONY: deps play test asan bench soak random-play fuzz format tidy clean
 
 deps:
 	@bash tools/deps.sh
@@ -26,6 +26,11 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Ten hours of virtual play in one headless run; memory and speed must hold.
+soak: deps
+	cmake --preset release
+	cmake --build --preset release --target soak
 
 # Random play over many more seeds than the test suite runs (5 million periods each).
 SEEDS ?= 40

@@ -15,19 +15,22 @@ What is played (the generated script, deterministic: random.Random(1)):
 - `1 key Space` leaves the title; the first stage starts.
 - `3000 alt 250` twice: the autoplay code. A pass of the play loop reads the keyboard twice (the
   ball step's own read, which acts only on Down, and the key table's read), so of two keys typed
-  in one period exactly one reaches the key table. The code is never typed again: a second
-  toggle would switch autoplay off and the game would wait for the player at the next lost ball.
+  in one period one reaches the key table, whichever read comes first. The code is never typed
+  again: a second toggle would switch autoplay off, and the game would then wait for the player
+  after the next lost ball.
 - Backspace, twice in one period for the same reason, every RESTART_INTERVAL periods. Backspace
   starts the current stage again but keeps the stage number, so the game never reaches the
   champion screen (which would end the run) as long as no whole stage can be won between two
-  restarts. Measured on 135 complete autoplay games from as many start clocks (540 stages,
-  periods counted from each stage's caption to the next one), a stage took 25,200 to 69,000
-  periods, stage 1 at least 26,000; later stages are a little quicker as the ball's top speed
-  grows with the stage. 12,000 periods (about 20.6 s) is under half the shortest stage seen:
-  far enough below that no stage can be finished even by an unusually lucky serve, and long
-  enough that a restart usually gets through level 1 into level 2 or 3, so the level set-ups,
-  prizes, lasers and missiles keep being exercised. The run also checks that the stage is
-  still 1 at every hour, which would catch restarts that stopped working.
+  restarts. Measured on 135 complete autoplay games, each from its own start clock (540
+  stages, counted from one stage's caption to the next one's, stage 1 from the autoplay code),
+  a stage took 25,200 to 69,000 periods, stage 1 at least 26,000. A Backspace that arrives
+  during a level set-up or a prize animation acts only at the play loop's next key read, up
+  to about 2,100 periods later. 12,000 periods (about 20.6 s) is under half the shortest
+  stage seen, so even a lucky stage plus a late restart stays well clear, and it is long
+  enough that a restart mostly gets through level 1 into level 2 or 3 (never 4 in a probe of
+  every restart of the first two hours), so the level set-ups, prizes, lasers and missiles
+  keep being exercised. The run also checks that the stage is still 1 at every hour, which
+  would catch restarts that stopped working.
 - Between two restarts, one to three other keys at random periods, at least GUARD periods apart
   from each other and from the restarts: s (sound), h followed a little later by Space to leave
   the help screen (Space is no command, so it is harmless when the h was taken by the ball
@@ -49,15 +52,20 @@ Checks:
   program on a shared machine, while a real slowdown (a table that grows, a search that gets
   longer) raises all the late hours. The rule uses the runner's own CPU time per hour (from
   /proc/PID/schedstat, in nanoseconds), which other programs on the machine do not inflate;
-  where that file is missing it falls back to wall time. Wall time is reported either way.
-  With fewer than six hours the groups are the first and last hours // 2 hours; with one hour
-  there is nothing to compare.
+  when any hour lacks it, the rule uses wall time. Wall time is reported either way. With
+  fewer than six hours the groups are the first and last hours // 2 hours; with one hour there
+  is nothing to compare.
 
-If the runner has already exited when the last hour's file is seen, /proc no longer holds its
-memory figures; the peak then comes from the rusage that os.wait4 returns (which is the peak of
-the whole run) and the hour's CPU time from rusage too; the table marks such values with *.
-File modification times have the kernel's tick as their resolution (a few milliseconds), small
-next to an hour's wall time.
+Holding the runner at its end. Once the last state is written the runner would exit within a
+millisecond or so, often before a 2 ms poll sees the file, and /proc forgets a process that has
+exited. So its standard output is a pipe that is already full when it starts: its one line of
+output, printed after the run, blocks until this script reads the filler, which it does once it
+has seen the runner sitting in that write and has taken its figures there (the "whole run" line).
+os.wait4's rusage is printed too, but its peak is no use for the runner's memory: an exec keeps
+the larger of the old and the new program's peaks, so it is never below this Python process's
+size at the fork. If a figure could still not be read at its hour, the runner's last write or
+rusage stands in for it, marked * in the table. File modification times have the kernel's tick as
+their resolution (a few milliseconds), small next to an hour's wall time.
 """
 
 import argparse
@@ -78,7 +86,9 @@ AUTOPLAY_AT = 3000  # the period the autoplay code is typed in, well inside leve
 RESTART_INTERVAL = 12000  # periods between Backspaces; see the header for why
 GUARD = 600  # periods (just over 1 s) kept free around each key event
 HELP_LEAVE_MIN, HELP_LEAVE_MAX = 200, 1500  # delay of the Space that leaves the help screen
-OTHER_KEYS = ['s', 'h', 'Left', 'Right', 'Up', 'Enter', 'Down', 'fast']
+# The keys typed now and then, as script events; never Escape, never the autoplay code.
+OTHER_KEYS = ['key s', 'key h', 'key Left', 'key Right', 'key Up', 'key Enter', 'key Down',
+              'alt 251']
 
 POLL_SECONDS = 0.002
 IDLE_SECONDS = 0.5  # a sleeping runner with no CPU gained for this long is blocked
@@ -104,14 +114,10 @@ def OtherKeyEvents(rng, start, end):
         lo = start + i * slot + GUARD
         hi = start + (i + 1) * slot - GUARD - HELP_LEAVE_MAX
         period = rng.randint(lo, hi)
-        name = rng.choice(OTHER_KEYS)
-        if name == 'fast':
-            events.append((period, 'alt 251'))
-        elif name == 'h':
-            events.append((period, 'key h'))
+        event = rng.choice(OTHER_KEYS)
+        events.append((period, event))
+        if event == 'key h':
             events.append((period + rng.randint(HELP_LEAVE_MIN, HELP_LEAVE_MAX), 'key Space'))
-        else:
-            events.append((period, f'key {name}'))
     return events
 
 
@@ -152,7 +158,7 @@ def ReadStatus(pid):
 
 
 def ReadCpuNs(pid):
-    """CPU time of the process so far in nanoseconds (all threads), or None."""
+    """CPU time so far of the process's main thread (the runner has only one) in ns, or None."""
     try:
         with open(f'/proc/{pid}/schedstat') as f:
             return int(f.read().split()[0])
@@ -295,7 +301,8 @@ def Mib(kib):
 
 
 def Main():
-    parser = argparse.ArgumentParser(description='Soak run of plonk-replay over many virtual hours.')
+    parser = argparse.ArgumentParser(
+        description='Soak run of plonk-replay over many virtual hours.')
     parser.add_argument('runner', metavar='PLONK_REPLAY', help='path of the plonk-replay program')
     parser.add_argument('--hours', type=int, default=10, help='virtual hours to play (default 10)')
     parser.add_argument('--workdir', help='folder for the script and outputs (kept); '
@@ -377,8 +384,8 @@ def Soak(runner, hours, workdir, outdir):
             why = ' (the game ended by itself: the champion or the exit screen was reached)'
         failures.append(f'last line is "{lastLine}", expected "{expected}"{why}')
     if run['exitCode'] != 0:
-        detail = stderrText.strip().splitlines()[-1] if stderrText.strip() else 'no message'
-        failures.append(f'exit code {run["exitCode"]} ({detail})')
+        detail = f': {stderrText.strip().splitlines()[-1]}' if stderrText.strip() else ''
+        failures.append(f'exit code {run["exitCode"]}, expected 0{detail}')
     if len(rows) < hours:
         failures.append(f'only {len(rows)} of {hours} hourly states were written')
     for row in rows:
