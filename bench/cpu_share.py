@@ -109,10 +109,19 @@ def thread_table(pid, first, last):
     seen in either snapshot, busiest first."""
     wall = last.at - first.at
     rows = []
-    for tid in sorted(set(first.threads) | set(last.threads)):
+    tids = sorted(set(first.threads) | set(last.threads))
+    # std::thread leaves the game thread with the program's own name, like the library threads
+    # that SDL and the GL driver start without naming them; it is started last, once the
+    # window and the sound device are open, so it is the newest of those.
+    main_comm = (last.threads.get(pid) or first.threads.get(pid) or ('',))[0]
+    namesakes = [t for t in tids if t != pid and (last.threads.get(t) or first.threads[t])[0]
+                 == main_comm]
+    game_tid = namesakes[-1] if namesakes else None
+    for tid in tids:
         comm, cpu_end, sw_end = last.threads.get(tid, first.threads[tid])
         _, cpu_start, sw_start = first.threads.get(tid, (comm, 0.0, {}))
-        label = '%s [%d]%s' % (comm, tid, ' (main thread)' if tid == pid else '')
+        role = ' (main thread)' if tid == pid else ' (game thread)' if tid == game_tid else ''
+        label = '%s [%d]%s' % (comm, tid, role)
         if tid not in last.threads:
             label += ' (ended)'
         if tid not in first.threads:
@@ -390,7 +399,7 @@ def measure(game, xvfb, seconds):
 def report(figures, args):
     print()
     print('plonk CPU share while playing (autoplay), in % of one core')
-    print('  command:        %s' % ' '.join([sys.argv[0]] + sys.argv[1:]))
+    print('  command:        %s' % ' '.join(['python3'] + sys.argv))
     print('  audio driver:   %s%s' % (args.audio, ' (SDL_DISKAUDIOFILE in a temporary folder)'
                                       if args.audio == 'disk' else ''))
     print('  render driver:  %s' % (args.render_driver or "SDL's choice"))
@@ -400,8 +409,18 @@ def report(figures, args):
               (min(each), max(each), statistics.median(each))) if each else ''
     print('  plonk total:    %.1f %%%s' % (figures['total'], spread))
     print('  per thread:                                   cpu %   wakes/s  preempted/s')
+    idle = []
     for label, share, voluntary, involuntary in figures['threads']:
+        if share < 0.05 and voluntary + involuntary < 0.5:
+            idle.append(label.split(' ')[0])
+            continue
         print('    %-42s %6.1f  %8.0f  %11.0f' % (label, share, voluntary, involuntary))
+    if idle:
+        names = sorted(set(idle))
+        print('    and %d idle threads (%s)' % (len(idle), ', '.join(
+            '%s x%d' % (n, idle.count(n)) if idle.count(n) > 1 else n for n in names)))
+    print('    (wakes/s: voluntary context switches, each a sleep that ended; preempted/s:')
+    print('    involuntary ones. A thread that spins shows CPU with few wakes.)')
     print('  Xvfb (drawing): %.1f %%' % figures['xvfb'])
     print('  peak RSS:       %s kB (VmHWM; VmRSS at the end %s kB); Xvfb VmHWM %s kB' %
           (figures['hwm'], figures['rss'], figures['xvfb_hwm']))
