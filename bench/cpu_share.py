@@ -366,9 +366,12 @@ def start_playing(game):
 
 
 def measure(game, xvfb, seconds):
+    """CPU shares of plonk (whole and per thread) and of Xvfb over the next seconds, and
+    the peak memory. /proc counts in clock ticks (1/100 s), so the whole window is measured
+    from its two ends; the once-a-second figures only show how even the load is."""
     pid = game.proc.pid
     first, first_x = Snapshot(pid), Snapshot(xvfb.pid)
-    totals = []  # (instant, process cpu seconds) once a second
+    totals = []  # plonk's share in each second of the window
     previous = first
     end = first.at + seconds
     while True:
@@ -438,6 +441,13 @@ def main():
                         help='SDL_RENDER_DRIVER for the window (default: SDL chooses)')
     args = parser.parse_args()
     plonk = os.path.abspath(args.plonk)
+    if not (os.path.isfile(plonk) and os.access(plonk, os.X_OK)):
+        print('cpu: %s is not an executable file' % args.plonk, file=sys.stderr)
+        return 1
+    if args.seconds <= 0 or args.settle < 0:
+        print('cpu: --seconds wants a positive number, --settle one of 0 or more',
+              file=sys.stderr)
+        return 1
     for tool in ('Xvfb', 'xdotool', 'xwd'):
         if subprocess.run(['sh', '-c', 'command -v ' + tool], capture_output=True).returncode:
             print('cpu: %s is missing (packages: xvfb xdotool x11-apps)' % tool, file=sys.stderr)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
 #include "platform/sdl/real_clock.hpp"
@@ -56,6 +58,7 @@ int Run(double seconds) {
   constexpr double kPeriodsPerSecond = kPitHz / kPeriodPitTicks;
   const auto periods = static_cast<std::int64_t>(seconds * kPeriodsPerSecond);
   Keyboard keyboard;
+  RealClock::PrepareWaitingThread();  // as the game thread does
   const Steady::time_point benchStart = Steady::now();
   RealClock clock;
   TimingHost host(clock, keyboard, static_cast<std::size_t>(periods / 4 + 1000));
@@ -99,6 +102,13 @@ int Run(double seconds) {
               periodMicros / 10, over);
   std::printf("  drift     %.3f periods (%.1f us) after %lld periods\n", drift,
               drift * periodMicros, static_cast<long long>(io.Now()));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpuSeconds =
+      static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("  cpu       %.1f%% of one core (the waits' spin included)\n",
+              100 * cpuSeconds / std::chrono::duration<double>(end - benchStart).count());
   return 0;
 }
 

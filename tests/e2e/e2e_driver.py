@@ -39,12 +39,12 @@ def windows():
 class Game:
     """One run of the game."""
 
-    def __init__(self, plonk, workdir, name):
+    def __init__(self, plonk, workdir, name, extra_env=None):
         self.name = name
         self.workdir = workdir
         self.audio = os.path.join(workdir, name + '.raw')
         env = dict(os.environ, SDL_AUDIODRIVER='disk', SDL_DISKAUDIOFILE=self.audio,
-                   SDL_VIDEODRIVER='x11')
+                   SDL_VIDEODRIVER='x11', **(extra_env or {}))
         # In a sanitizer build, the X, GL and D-Bus libraries' own leftovers at exit are not
         # the game's leaks (the unit tests check those); memory errors are still caught.
         env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
@@ -294,6 +294,28 @@ def autoplay_follows_ball(plonk, workdir):
         game.kill()
 
 
+def gl_renderer_picture(plonk, workdir):
+    """On a virtual display the game draws with SDL's software renderer (OpenGL would be
+    rasterised on the CPU); the OpenGL path, which a real GPU takes, must show the same."""
+    game = Game(plonk, workdir, 'run3', {'SDL_RENDER_DRIVER': 'opengl'})
+    try:
+        game.find_window()
+        game.wait_for('instructions (OpenGL)', instructions_shown, 20)
+        game.wait_for('title caption (OpenGL)', caption_colour, 20)
+        xdotool('windowmove', game.window, '0', '0')
+        xdotool('windowsize', game.window, '1200', '720')
+        game.wait_for('4:3 picture in a wide window (OpenGL)',
+                      lambda v: (v.capture.width, v.capture.height) == (1200, 720)
+                      and v.border_is_black() and caption_colour(v) is not None, 15)
+        game.proc.send_signal(signal.SIGTERM)
+        code = game.wait_exit(10)
+        if code != 0:
+            raise Failure('exit code %s after the quit request: %s' % (code, game.stderr()))
+        log('OpenGL renderer: title and 4:3 letterbox as with the software renderer')
+    finally:
+        game.kill()
+
+
 def no_display(plonk):
     """With no display to open a window on, the game says so and ends; it does not run unseen."""
     env = {k: v for k, v in os.environ.items()
@@ -317,6 +339,7 @@ def main():
         audio = play_title_stage_paddle_and_exit(plonk, workdir)
         check_title_tones(audio)
         autoplay_follows_ball(plonk, workdir)
+        gl_renderer_picture(plonk, workdir)
     except Failure as failure:
         print('e2e: FAILED: %s' % failure, file=sys.stderr, flush=True)
         return 1

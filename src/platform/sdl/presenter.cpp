@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "platform/sdl/view_geometry.hpp"
 
@@ -12,6 +13,25 @@ namespace {
 // A 6-bit level on 8 bits, to the nearest: round(v * 255 / 63) (never a tie).
 std::uint32_t Level8(std::uint8_t v) {
   return (std::uint32_t{v} * 85 + 10) / 21;
+}
+
+// Whether the renderer draws through OpenGL rasterised on the CPU (Mesa's llvmpipe, softpipe or
+// swrast: a virtual display, a machine without a GPU driver). Scaling a whole window through
+// that costs most of a core; SDL's own software renderer does the same picture for a fraction.
+bool IsSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(name, soft) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -45,6 +65,14 @@ bool Presenter::Open(std::string& error) {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // A renderer named in SDL_RENDER_DRIVER is kept as it is.
+  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      IsSoftwareGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    // Straight to the window system's framebuffer, not through the CPU-rasterised GL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ == nullptr) {
     error = SDL_GetError();
     return false;

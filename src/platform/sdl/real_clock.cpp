@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <ctime>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "platform/errors.hpp"
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
@@ -51,6 +55,12 @@ std::int64_t RealClock::PeriodAtOrAfter(SteadyClock::time_point t) const {
 double RealClock::PeriodsAt(SteadyClock::time_point t) const {
   const std::int64_t since = NanosOf(t) - StartNanos();
   return since >= 0 ? NanosToPeriods(since) : -NanosToPeriods(-since);
+}
+
+void RealClock::PrepareWaitingThread() {
+#ifdef __linux__
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
 }
 
 void RealClock::Quit() {

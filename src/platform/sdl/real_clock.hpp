@@ -45,7 +45,13 @@ class RealClock {
   // or suspended machine would otherwise replay the missed time at full speed).
   static constexpr std::chrono::milliseconds kMaxLag{250};
   // How much of a sleep is spun rather than slept, to end waits within a fraction of a period.
-  static constexpr std::chrono::microseconds kSpin{500};
+  // With the thread's timer slack at its least (PrepareWaitingThread) the scheduler wakes it
+  // within some tens of microseconds, so a fifth of a millisecond covers it.
+  static constexpr std::chrono::microseconds kSpin{200};
+
+  // Asks for the finest timer slack on the calling thread (the one that waits), so that its
+  // sleeps end close to their deadlines and the spin stays short. Does nothing off Linux.
+  static void PrepareWaitingThread();
 
  private:
   std::int64_t StartNanos() const { return startNanos_.load(std::memory_order_acquire); }

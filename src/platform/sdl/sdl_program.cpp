@@ -94,6 +94,7 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
   Outcome outcome;
   clock.Restart();  // period 0: the game starts now
   std::thread gameThread([&] {
+    RealClock::PrepareWaitingThread();
     try {
       Platform platform(host, keyboard);
       game(platform);
