@@ -4,6 +4,12 @@
 # instrumentation, runs it over the corpus once and prints llvm-cov's report for the reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+for tool in clang++-14 llvm-profdata-14 llvm-cov-14; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "fuzz_coverage: $tool is missing; install it with: sudo apt-get install -y clang-14 llvm-14" >&2
+    exit 1
+  fi
+done
 out=build/fuzz-coverage
 mkdir -p "$out" build/fuzz/corpus
 clang++-14 -std=c++20 -O1 -Isrc -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping \
