@@ -29,11 +29,10 @@ class ReplayHost : public VirtualHost {
 
   void ToneQueued(const ToneRecord& tone) override {
     WriteToneLine(tone);
-    ++queued_;
     if (keepTones_) VirtualHost::ToneQueued(tone);
   }
   void ToneCut(std::int64_t at) override {
-    if (keepTones_) cuts_.push_back({at, queued_});
+    if (keepTones_) cuts_.push_back({at, Tones().size()});
     VirtualHost::ToneCut(at);
   }
   const std::vector<Cut>& Cuts() const { return cuts_; }
@@ -55,7 +54,6 @@ class ReplayHost : public VirtualHost {
 
   OutputFile& toneLog_;
   bool keepTones_;
-  std::size_t queued_ = 0;
   std::vector<Cut> cuts_;
 };
 

@@ -34,7 +34,6 @@ class RangeCheck : public PassObserver {
     const GameState& s = g.state;
     ++passes;
     if (s.autoplay == 1) ++autoplayPasses;
-    if (s.stage > maxStage) maxStage = s.stage;
     if (s.stage * 10 + s.level > maxLevel) maxLevel = static_cast<int>(s.stage * 10 + s.level);
     if (!failure.empty()) return;
     std::ostringstream why;
@@ -65,7 +64,6 @@ class RangeCheck : public PassObserver {
 
   std::int64_t passes = 0;
   std::int64_t autoplayPasses = 0;
-  float maxStage = 0;
   int maxLevel = 0;  // 10 x stage + level: how far the run got
   std::string failure;
 };
@@ -154,8 +152,8 @@ struct SeedResult {
 };
 
 // One game from program start on fresh services. It stops at `stopAt`, or ends by itself (the
-// champion screen); with `escapeAtEnd` it is then left with Escape and a key, as a player would.
-void PlayOneGame(KeyStream& keys, std::int64_t stopAt, bool escapeAtEnd, SeedResult& result) {
+// champion screen); at `stopAt` it is left with Escape and a key, as a player would.
+void PlayOneGame(KeyStream& keys, std::int64_t stopAt, SeedResult& result) {
   Keyboard keyboard;
   VirtualHost host(keyboard);
   Platform io(host, keyboard);
@@ -164,34 +162,30 @@ void PlayOneGame(KeyStream& keys, std::int64_t stopAt, bool escapeAtEnd, SeedRes
   g.observer = &check;
 
   keys.Fill(host, 0, stopAt);
-  if (escapeAtEnd) {
-    // The ball step's own read may take a lone Escape, and the help screen may be up: Escape
-    // and a key again and again until the exit screen has been shown and left.
-    for (std::int64_t p = stopAt; p < stopAt + 20'000; p += 500) {
-      host.AddInput({p, InputEvent::Type::Press, Key{KeyKind::Escape, 0}, 0});
-      host.AddInput({p + 250, InputEvent::Type::Press, Key{KeyKind::Space, 0}, 0});
-    }
+  // The ball step's own read may take a lone Escape, and the help screen may be up: Escape and
+  // a key again and again until the exit screen has been shown and left.
+  const std::int64_t limit = stopAt + 20'000;
+  for (std::int64_t p = stopAt; p < limit; p += 500) {
+    host.AddInput({p, InputEvent::Type::Press, Key{KeyKind::Escape, 0}, 0});
+    host.AddInput({p + 250, InputEvent::Type::Press, Key{KeyKind::Space, 0}, 0});
   }
-  const std::int64_t limit = escapeAtEnd ? stopAt + 20'000 : stopAt;
   host.AddCheckpoint(limit);
   host.SetCheckpointCallback([limit](std::int64_t p) {
     if (p >= limit) throw RunStopped{p};
   });
 
-  bool ended = false;
   try {
     StartProgram(g);
     result.failure = "StartProgram returned";
   } catch (const ProgramEnded&) {
-    ended = true;
+    // Escape or the champion screen.
   } catch (const RunStopped&) {
-    if (escapeAtEnd) result.failure = "Escape did not end the program";
+    result.failure = "Escape did not end the program";
   } catch (const FatalError& error) {
     result.failure = std::string("error raised: ") + error.what();
   } catch (const std::logic_error& error) {
     result.failure = std::string("host: ") + error.what();
   }
-  (void)ended;
   if (result.failure.empty()) result.failure = check.failure;
   result.periods += std::min(io.Now(), stopAt);
   result.passes += check.passes;
@@ -206,7 +200,7 @@ SeedResult PlaySeed(std::uint32_t seed) {
   // A game that ends early (autoplay can win it all) is followed by a new one.
   while (result.failure.empty() && result.periods < kPeriodsPerSeed) {
     const std::int64_t left = kPeriodsPerSeed - result.periods;
-    PlayOneGame(keys, left, true, result);
+    PlayOneGame(keys, left, result);
   }
   return result;
 }
