@@ -6,15 +6,20 @@ else
 TEST_PRESET := $(PRESET)
 endif
 
+# ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
+export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
+
 .PHONY: deps play test asan bench soak random-play fuzz format tidy clean
 
 deps:
 	@bash tools/deps.sh
 
-play: deps
-	cmake --preset release
-	cmake --build --preset release --target plonk
-	./build/release/app/plonk
+# Only what playing needs: SDL2, libpng, the compiler and CMake; the game alone is built.
+play:
+	@bash tools/deps.sh play
+	cmake --preset play
+	cmake --build --preset play
+	./build/play/app/plonk
 
 test: deps
 	cmake --workflow --preset $(TEST_PRESET)

@@ -1,7 +1,7 @@
 // The game in its window. It takes no arguments, reads no files and keeps nothing.
 #include "game/game.hpp"
+#include "hosts/sdl/sdl_program.hpp"
 #include "platform/platform.hpp"
-#include "platform/sdl/sdl_program.hpp"
 
 int main() {
   return plonk::RunSdlProgram([](plonk::Platform& platform) {

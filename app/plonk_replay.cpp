@@ -10,9 +10,9 @@
 #include <string>
 #include <system_error>
 
-#include "replay/output_file.hpp"
+#include "media/output_file.hpp"
 #include "replay/runner.hpp"
-#include "replay/script.hpp"
+#include "script/script.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/host.hpp"
 #include "replay/runner.hpp"
-#include "replay/script.hpp"
+#include "script/script.hpp"
 
 namespace {
 

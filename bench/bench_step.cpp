@@ -4,11 +4,11 @@
 
 #include "allocation_counter.hpp"
 
-#include "ball/ball.hpp"
+#include "game/ball/ball.hpp"
 #include "game/game_state.hpp"
+#include "game/levels/levels.hpp"
+#include "game/playfield/playfield.hpp"
 #include "platform/platform.hpp"
-#include "playfield/playfield.hpp"
-#include "prizes/prizes.hpp"
 
 namespace plonk {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/host.hpp"
 #include "platform/speaker.hpp"
-#include "platform/synth.hpp"
+#include "sound/synth.hpp"
 
 namespace plonk {
 namespace {

@@ -14,9 +14,9 @@
 
 #include <sys/resource.h>
 
+#include "hosts/realtime/real_clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
-#include "platform/sdl/real_clock.hpp"
 
 namespace plonk {
 namespace {

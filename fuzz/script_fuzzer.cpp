@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "replay/script.hpp"
+#include "script/script.hpp"
 
 namespace {
 

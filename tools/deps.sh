@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages a task needs, when they are missing.
+#   deps.sh [play|build|web]   play: what building and playing the game needs; build (the
+#                              default): also the runner, tests and benchmarks; web: the
+#                              browser build. PLONK_CI_TOOLS=1 adds what CI checks with.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
-# CI also checks the formatting, runs the real window under Xvfb and fuzzes with clang's
-# libFuzzer; it asks for these.
+play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
+build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev)
+web=(cmake make ninja-build emscripten node-acorn nodejs)
+case "${1:-build}" in
+  play) packages=("${play[@]}") ;;
+  build) packages=("${build[@]}") ;;
+  web) packages=("${web[@]}") ;;
+  *) echo "deps: unknown task: $1 (play, build or web)" >&2; exit 2 ;;
+esac
+# CI also checks the formatting, runs the real window under Xvfb (with a window manager),
+# fuzzes with clang's libFuzzer, validates the desktop files, builds the package and drives the
+# browser build in Chromium; it asks for these.
 if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
-  packages+=(clang-format xvfb xdotool x11-apps python3 clang-14 libclang-rt-14-dev)
+  packages+=("${build[@]}" "${web[@]}" clang-format xvfb xdotool x11-apps openbox python3
+             python3-pil clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
+             chromium npm)
 fi
 
 missing=()
@@ -16,6 +30,8 @@ for p in "${packages[@]}"; do
   fi
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
+# One name per package, in the order first asked for.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 
 if [[ $(id -u) -eq 0 ]]; then
   sudo=()

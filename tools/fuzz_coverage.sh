@@ -13,9 +13,9 @@ done
 out=build/fuzz-coverage
 mkdir -p "$out" build/fuzz/corpus
 clang++-14 -std=c++20 -O1 -Isrc -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping \
-  fuzz/script_fuzzer.cpp src/replay/script.cpp src/platform/*.cpp -lpthread -o "$out/script_fuzzer"
+  fuzz/script_fuzzer.cpp src/script/*.cpp src/platform/*.cpp -lpthread -o "$out/script_fuzzer"
 rm -f "$out"/*.profraw
 LLVM_PROFILE_FILE="$out/run.profraw" "$out/script_fuzzer" -runs=0 build/fuzz/corpus fuzz/corpus \
   >"$out/run.log" 2>&1
 llvm-profdata-14 merge -sparse "$out/run.profraw" -o "$out/run.profdata"
-llvm-cov-14 report "$out/script_fuzzer" -instr-profile="$out/run.profdata" src/replay/script.cpp
+llvm-cov-14 report "$out/script_fuzzer" -instr-profile="$out/run.profdata" src/script/script.cpp

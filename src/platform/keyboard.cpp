@@ -94,4 +94,61 @@ bool Keyboard::Interrupted() const {
   return interrupted_;
 }
 
+KeyText TextOf(Key key) {
+  switch (key.kind) {
+    case KeyKind::Char:
+      return KeyText::Char(static_cast<std::uint8_t>(key.ch));
+    case KeyKind::Left:
+      return KeyText::Extended(scan::kLeft);
+    case KeyKind::Right:
+      return KeyText::Extended(scan::kRight);
+    case KeyKind::Up:
+      return KeyText::Extended(scan::kUp);
+    case KeyKind::Down:
+      return KeyText::Extended(scan::kDown);
+    case KeyKind::Home:
+      return KeyText::Extended(scan::kHome);
+    case KeyKind::End:
+      return KeyText::Extended(scan::kEnd);
+    case KeyKind::PageUp:
+      return KeyText::Extended(scan::kPageUp);
+    case KeyKind::PageDown:
+      return KeyText::Extended(scan::kPageDown);
+    case KeyKind::Insert:
+      return KeyText::Extended(scan::kInsert);
+    case KeyKind::Delete:
+      return KeyText::Extended(scan::kDelete);
+    case KeyKind::F1:
+    case KeyKind::F2:
+    case KeyKind::F3:
+    case KeyKind::F4:
+    case KeyKind::F5:
+    case KeyKind::F6:
+    case KeyKind::F7:
+    case KeyKind::F8:
+    case KeyKind::F9:
+    case KeyKind::F10:
+      return KeyText::Extended(static_cast<std::uint8_t>(
+          scan::kF1 + (static_cast<int>(key.kind) - static_cast<int>(KeyKind::F1))));
+    case KeyKind::Enter:
+      return KeyText::Char(13);
+    case KeyKind::Escape:
+      return KeyText::Char(27);
+    case KeyKind::Backspace:
+      return KeyText::Char(8);
+    case KeyKind::Tab:
+      return KeyText::Char(9);
+    case KeyKind::Space:
+      return KeyText::Char(32);
+    case KeyKind::Shift:
+    case KeyKind::Ctrl:
+    case KeyKind::Alt:
+      return {};
+    case KeyKind::Keypad:
+      if (key.ch < 0 || key.ch > 9) return {};
+      return KeyText::Char(static_cast<std::uint8_t>('0' + key.ch));
+  }
+  return {};
+}
+
 }  // namespace plonk

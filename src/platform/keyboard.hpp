@@ -52,8 +52,6 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
-// Parses a key name of the runner's scripts ("Left", "F10", "KP7", "Space", "a", "#"...).
-std::optional<Key> ParseKeyName(std::string_view name);
 // The text a key gives when pressed without Alt composing (empty for Shift, Ctrl, Alt).
 KeyText TextOf(Key key);
 

@@ -4,12 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/virtual/virtual_host.hpp"
+#include "media/output_file.hpp"
+#include "media/png_writer.hpp"
+#include "media/wav_writer.hpp"
 #include "platform/platform.hpp"
-#include "platform/virtual_host.hpp"
 #include "replay/json_writer.hpp"
-#include "replay/output_file.hpp"
-#include "replay/png_writer.hpp"
-#include "replay/wav_writer.hpp"
 
 namespace plonk {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/game.hpp"
-#include "replay/script.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "ball/ball.hpp"
+#include "game/ball/ball.hpp"
+#include "game/playfield/playfield.hpp"
 #include "game_fixture.hpp"
-#include "playfield/playfield.hpp"
 
 namespace plonk::testing {
 namespace {

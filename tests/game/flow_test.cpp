@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "ball/ball.hpp"
+#include "game/ball/ball.hpp"
+#include "game/flow/flow.hpp"
 #include "game/game.hpp"
+#include "game/playfield/playfield.hpp"
 #include "game_fixture.hpp"
-#include "playfield/playfield.hpp"
 
 namespace plonk::testing {
 namespace {

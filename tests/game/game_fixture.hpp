@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/game_state.hpp"
+#include "hosts/virtual/virtual_host.hpp"
 #include "platform/platform.hpp"
-#include "platform/virtual_host.hpp"
 
 namespace plonk::testing {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "game/playfield/playfield.hpp"
 #include "game_fixture.hpp"
-#include "playfield/playfield.hpp"
 
 namespace plonk::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/levels/levels.hpp"
 #include "game_fixture.hpp"
-#include "prizes/prizes.hpp"
 #include "prizes_support.hpp"
 
 namespace plonk::testing {

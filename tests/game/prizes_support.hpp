@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/virtual/virtual_host.hpp"
 #include "platform/platform.hpp"
 #include "platform/screen.hpp"
 #include "platform/speaker.hpp"
-#include "platform/virtual_host.hpp"
 
 namespace plonk::testing {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "game/levels/levels.hpp"
+#include "game/playfield/playfield.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game_fixture.hpp"
-#include "playfield/playfield.hpp"
-#include "prizes/prizes.hpp"
 #include "prizes_support.hpp"
 
 namespace plonk::testing {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "game/game.hpp"
+#include "hosts/virtual/virtual_host.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
-#include "platform/virtual_host.hpp"
 
 namespace plonk::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "game_fixture.hpp"
 #include "prizes_support.hpp"
 #include "replay/runner.hpp"
-#include "replay/script.hpp"
+#include "script/script.hpp"
 
 namespace plonk::testing {
 namespace {

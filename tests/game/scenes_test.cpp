@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "game/scenes/scenes.hpp"
 #include "game_fixture.hpp"
 #include "prizes_support.hpp"
-#include "scenes/scenes.hpp"
 
 namespace plonk::testing {
 namespace {

@@ -1,0 +1,122 @@
+#include "hosts/realtime/real_clock.hpp"
+
+#include <algorithm>
+#include <ctime>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "hosts/realtime/period_time.hpp"
+#include "platform/errors.hpp"
+#include "platform/host.hpp"
+#include "platform/keyboard.hpp"
+
+namespace plonk {
+
+namespace {
+
+std::int64_t NanosOf(RealClock::SteadyClock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+std::int32_t LocalHundredths(std::chrono::system_clock::time_point t) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto sinceSecond =
+      t - std::chrono::system_clock::from_time_t(seconds);  // 0..1 s (to_time_t truncates)
+  const auto hundredths = std::clamp<std::int64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10, 0, 99);
+  return static_cast<std::int32_t>(
+      ((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 100 + hundredths);
+}
+
+}  // namespace
+
+RealClock::RealClock() {
+  Restart();
+}
+
+void RealClock::Restart() {
+  startNanos_.store(NanosOf(SteadyClock::now()), std::memory_order_release);
+  startHundredths_.store(LocalHundredths(std::chrono::system_clock::now()));
+}
+
+RealClock::SteadyClock::time_point RealClock::InstantOf(std::int64_t n) const {
+  return SteadyClock::time_point(std::chrono::duration_cast<SteadyClock::duration>(
+      std::chrono::nanoseconds(StartNanos() + PeriodToNanos(n))));
+}
+
+std::int64_t RealClock::PeriodAtOrAfter(SteadyClock::time_point t) const {
+  return FirstPeriodAtOrAfter(NanosOf(t) - StartNanos());
+}
+
+double RealClock::PeriodsAt(SteadyClock::time_point t) const {
+  const std::int64_t since = NanosOf(t) - StartNanos();
+  return since >= 0 ? NanosToPeriods(since) : -NanosToPeriods(-since);
+}
+
+void RealClock::PrepareWaitingThread() {
+#ifdef __linux__
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
+
+void RealClock::Quit() {
+  {
+    std::lock_guard lock(mutex_);
+    quitting_.store(true);
+  }
+  quit_.notify_all();
+}
+
+void RealClock::CatchUp(std::int64_t now) {
+  const auto lag = SteadyClock::now() - InstantOf(now);
+  if (lag > kMaxLag) {
+    startNanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(lag).count(),
+                          std::memory_order_acq_rel);
+  }
+}
+
+void RealClock::SleepUntil(SteadyClock::time_point deadline) {
+  const auto wakeAt = deadline - kSpin;
+  if (SteadyClock::now() < wakeAt) {
+    std::unique_lock lock(mutex_);
+    quit_.wait_until(lock, wakeAt, [this] { return quitting_.load(); });
+  }
+  if (quitting_.load()) throw ProgramEnded{};
+  // The last fraction of a millisecond: the scheduler's wake-up is too coarse for it.
+  while (SteadyClock::now() < deadline) {
+  }
+}
+
+std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
+                             Keyboard& keyboard) {
+  if (quitting_.load()) throw ProgramEnded{};
+  CatchUp(now);
+  if (end == kForever && !wakeOnKeyDown) {
+    std::unique_lock lock(mutex_);
+    quit_.wait(lock, [this] { return quitting_.load(); });
+    throw ProgramEnded{};
+  }
+  if (wakeOnKeyDown) {
+    const std::uint64_t seen = keyboard.KeyDowns();
+    for (;;) {
+      // With no limit, wake now and then anyway: a lost wake-up must not hang the game.
+      const auto deadline =
+          end == kForever ? SteadyClock::now() + std::chrono::seconds(1) : InstantOf(end) - kSpin;
+      const bool down = keyboard.WaitForKeyDown(seen, deadline);
+      if (quitting_.load() || keyboard.Interrupted()) throw ProgramEnded{};
+      if (down) {
+        const std::int64_t at = std::max(now + 1, PeriodAtOrAfter(SteadyClock::now()));
+        return std::min(at, end);
+      }
+      if (end != kForever && SteadyClock::now() >= deadline) break;
+    }
+  }
+  SleepUntil(InstantOf(end));
+  return end;
+}
+
+}  // namespace plonk

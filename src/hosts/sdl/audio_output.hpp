@@ -1,0 +1,51 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "hosts/realtime/clock_follower.hpp"
+#include "sound/synth.hpp"
+
+namespace plonk {
+
+class RealClock;
+class ToneSchedule;
+
+// The sound device: SDL's audio callback renders the tone schedule with ToneSynth, a fixed
+// latency behind the game's clock.
+class AudioOutput {
+ public:
+  AudioOutput(RealClock& clock, ToneSchedule& tones) : clock_(clock), tones_(tones) {}
+  ~AudioOutput() { Close(); }
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Opens and starts the device; false (with SDL's reason in error) when there is none.
+  bool Open(std::string& error);
+  void Close();
+
+  int SampleRate() const { return spec_.freq; }
+  int BlockFrames() const { return spec_.samples; }
+  double LatencySeconds() const { return latencySeconds_; }
+
+  // The sound never lags the game by more than this.
+  static constexpr double kMaxLatencySeconds = 0.030;
+
+ private:
+  static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
+  void Fill(float* out, int frames);
+
+  RealClock& clock_;
+  ToneSchedule& tones_;
+  SDL_AudioDeviceID device_ = 0;
+  bool subsystem_ = false;
+  SDL_AudioSpec spec_{};
+  double latencySeconds_ = 0;
+  double latencyPeriods_ = 0;
+  std::unique_ptr<ToneSynth> synth_;
+  std::unique_ptr<ClockFollower> follower_;
+};
+
+}  // namespace plonk

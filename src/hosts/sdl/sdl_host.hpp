@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "hosts/realtime/real_clock.hpp"
+#include "hosts/realtime/screen_mailbox.hpp"
+#include "hosts/realtime/tone_schedule.hpp"
+#include "platform/host.hpp"
+#include "platform/keyboard.hpp"
+
+namespace plonk {
+
+// The real game's host: waits on the real clock, shows each finished picture through the
+// mailbox and hands the tones to the sound. It makes no SDL call itself: the window and the
+// audio device read the mailbox and the schedule on their own threads.
+class SdlHost : public Host {
+ public:
+  SdlHost(Keyboard& keyboard, RealClock& clock, ScreenMailbox& mailbox, ToneSchedule& tones)
+      : keyboard_(keyboard), clock_(clock), mailbox_(mailbox), tones_(tones) {}
+
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
+                    const Screen& screen) override;
+  void ToneQueued(const ToneRecord& tone) override { tones_.Add(tone); }
+  void ToneCut(std::int64_t at) override { tones_.Cut(at); }
+  std::int32_t StartHundredths() const override { return clock_.StartHundredths(); }
+  // The sound stops at once; the window closes when the game thread has finished.
+  void Ending(std::int64_t at) override;
+
+ private:
+  Keyboard& keyboard_;
+  RealClock& clock_;
+  ScreenMailbox& mailbox_;
+  ToneSchedule& tones_;
+};
+
+}  // namespace plonk

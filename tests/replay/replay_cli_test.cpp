@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "media/wav_writer.hpp"
+
+namespace plonk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string LastLine(const std::string& text) {
+  std::string trimmed = text;
+  if (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+  const auto at = trimmed.rfind('\n');
+  return at == std::string::npos ? trimmed : trimmed.substr(at + 1);
+}
+
+// The built runner as a user runs it, each test in a fresh scratch directory.
+class ReplayCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    scratch_ = fs::temp_directory_path() /
+               ("plonk-replay-cli-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(scratch_);
+    fs::create_directories(scratch_);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+    // Appended piece by piece: GCC 12 warns falsely about "literal" + string at -O3.
+    std::string command = Quoted(PLONK_REPLAY_EXE);
+    const auto add = [&command](const char* before, const std::string& word) {
+      command += before;
+      command += Quoted(word);
+    };
+    for (const std::string& arg : args)
+      add(" ", arg);
+    add(" <", input);
+    add(" >", (scratch_ / "stdout").string());
+    add(" 2>", (scratch_ / "stderr").string());
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = Slurp(scratch_ / "stdout");
+    outcome.err = Slurp(scratch_ / "stderr");
+    return outcome;
+  }
+
+  std::string Script(const char* name) const { return std::string(PLONK_SCRIPTS_DIR) + "/" + name; }
+  fs::path Scratch(const char* name) const { return scratch_ / name; }
+  void WriteScratch(const char* name, const std::string& text) const {
+    std::ofstream(scratch_ / name, std::ios::binary) << text;
+  }
+
+  fs::path scratch_;
+};
+
+// One line on standard error that says who speaks, nothing on standard output.
+void ExpectOneLineComplaint(const Outcome& outcome) {
+  EXPECT_EQ(outcome.out, "");
+  ASSERT_FALSE(outcome.err.empty());
+  EXPECT_EQ(outcome.err.rfind("plonk-replay: ", 0), 0u) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+}
+
+TEST_F(ReplayCli, BadCommandLinesExitWithTwo) {
+  WriteScratch("file", "not a directory");
+  WriteScratch("ok.txt", "1 stop\n");
+  const std::string ok = Scratch("ok.txt").string();
+  const std::string out = Scratch("out").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {ok},
+      {ok, out, "extra"},
+      {Scratch("missing.txt").string(), out},
+      {Scratch("out").string(), out},  // a directory is no script... once it exists
+      {ok, (Scratch("file") / "sub").string()},
+      {ok, Scratch("file").string()},
+  };
+  fs::create_directories(Scratch("out"));
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.empty() ? std::string("no arguments") : args.front());
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 2);
+    ExpectOneLineComplaint(outcome);
+  }
+}
+
+TEST_F(ReplayCli, BadScriptNamesItsLineAndRunsNothing) {
+  WriteScratch("bad.txt", "0 key Space\n# fine so far\n7 jump\n8 stop\n");
+  const Outcome outcome = Run({Scratch("bad.txt").string(), Scratch("out").string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "plonk-replay: script line 3: unknown event \"jump\"\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_FALSE(fs::exists(Scratch("out")));
+
+  WriteScratch("junk.txt", std::string("1 shot a\n\x7f\x00\xff\x01 \x80\n", 15));
+  const Outcome junk = Run({"-", Scratch("out").string()}, Scratch("junk.txt").string());
+  EXPECT_EQ(junk.status, 2);
+  EXPECT_EQ(junk.err.rfind("plonk-replay: script line 2: ", 0), 0u) << junk.err;
+  ExpectOneLineComplaint(junk);
+}
+
+TEST_F(ReplayCli, AnOutputThatCannotBeWrittenExitsWithOne) {
+  // A valid name too long for any file system: the run starts, then the shot cannot be made.
+  WriteScratch("long.txt", "0 shot " + std::string(300, 'x') + "\n");
+  const Outcome outcome = Run({Scratch("long.txt").string(), Scratch("out").string()});
+  EXPECT_EQ(outcome.status, 1);
+  ExpectOneLineComplaint(outcome);
+  EXPECT_NE(outcome.err.find(".png"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ReplayCli, ScriptStopsTheRunAndOutputsAreWritten) {
+  const fs::path out = Scratch("deep") / "er" / "out";  // created with its parents
+  const Outcome outcome = Run({Script("replay_title.txt"), out.string()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(LastLine(outcome.out), "stopped at 2500");
+  for (const char* name : {"title.png", "caption.png", "play.png"}) {
+    EXPECT_EQ(Slurp(out / name).substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+  }
+  EXPECT_EQ(Slurp(out / "title.json").front(), '{');
+  EXPECT_NE(Slurp(out / "play.json").find("\"fieldLeft\": 24,"), std::string::npos);
+  EXPECT_FALSE(Slurp(out / "tones.txt").empty());
+  EXPECT_EQ(fs::file_size(out / "sound.wav"), 44 + 2 * SoundSamples(2500, 11025));
+}
+
+TEST_F(ReplayCli, ReplaysAreByteIdentical) {
+  const Outcome first = Run({Script("replay_title.txt"), Scratch("a").string()});
+  const Outcome second = Run({"-", Scratch("b").string()}, Script("replay_title.txt"));
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(first.out, second.out);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Scratch("a"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names.size(), 7u);  // 3 shots, 2 states, tones.txt, sound.wav
+  for (const std::string& name : names) {
+    ASSERT_TRUE(fs::exists(Scratch("b") / name)) << name;
+    EXPECT_TRUE(Slurp(Scratch("a") / name) == Slurp(Scratch("b") / name)) << name;
+  }
+}
+
+TEST_F(ReplayCli, EndProgramEndsTheRunBeforeThatPeriodsShots) {
+  const fs::path out = Scratch("out");
+  const Outcome outcome = Run({Script("replay_exit.txt"), out.string()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(LastLine(outcome.out), "ended at 3500");
+  EXPECT_TRUE(fs::exists(out / "exit.png"));
+  EXPECT_FALSE(fs::exists(out / "never.png"));
+  EXPECT_EQ(fs::file_size(out / "sound.wav"), 44 + 2 * SoundSamples(3500, 22050));
+}
+
+}  // namespace
+}  // namespace plonk
