@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
@@ -33,7 +34,8 @@ class TimingHost : public Host {
 
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                     const Screen&) override {
-    const std::int64_t at = clock_.Wait(now, end, wakeOnKeyDown, keyboard_);
+    const std::int64_t at = clock_.Wait(now, end, wakeOnKeyDown, inbox_);
+    inbox_.Drain(keyboard_, at);
     const auto late = Steady::now() - clock_.InstantOf(at);
     lateness_.push_back(std::chrono::duration<double, std::micro>(late).count());
     return at;
@@ -45,6 +47,7 @@ class TimingHost : public Host {
  private:
   RealClock& clock_;
   Keyboard& keyboard_;
+  KeyInbox inbox_;
   std::vector<double> lateness_;
 };
 
