@@ -58,7 +58,6 @@ double Percentile(const std::vector<double>& sorted, double p) {
 }
 
 int Run(double seconds) {
-  constexpr double kPeriodsPerSecond = kPitHz / kPeriodPitTicks;
   const auto periods = static_cast<std::int64_t>(seconds * kPeriodsPerSecond);
   Keyboard keyboard;
   RealClock::PrepareWaitingThread();  // as the game thread does

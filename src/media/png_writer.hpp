@@ -12,9 +12,4 @@ namespace plonk {
 // depend only on the image (no time or text chunks). Throws std::runtime_error if encoding fails.
 std::vector<std::uint8_t> EncodePng(const Screen::Pixels& pixels);
 
-// A 6-bit palette level as an 8-bit one.
-constexpr std::uint8_t ExpandLevel(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level * 255 + 31) / 63);
-}
-
 }  // namespace plonk
