@@ -8,6 +8,7 @@
 #include "game/game_state.hpp"
 #include "game/levels/levels.hpp"
 #include "game/playfield/playfield.hpp"
+#include "platform/host.hpp"
 #include "platform/platform.hpp"
 
 namespace plonk {

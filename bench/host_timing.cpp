@@ -16,6 +16,7 @@
 
 #include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
+#include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
 

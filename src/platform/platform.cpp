@@ -1,5 +1,7 @@
 #include "platform/platform.hpp"
 
+#include "platform/host.hpp"
+
 namespace plonk {
 
 void Platform::Pause(std::int32_t seconds) {
