@@ -12,15 +12,18 @@ set(CPACK_PACKAGE_VENDOR "The Plonkatronicwhizzle developers")
 set(CPACK_PACKAGE_CONTACT
     "The Plonkatronicwhizzle developers <plonkatronicwhizzle@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "paddle-and-ball arcade game")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Keep the ball in play with the paddle, knock bricks out of the wall and send the ball up \
-through a hole in the wall to win the level. Four stages of four levels, with lasers, missiles \
-and a warp to the last level as prizes, on a 320x200 256-colour screen with square-wave \
-speaker tones. Plays with the keyboard or a gamepad.
-
-The package also holds plonk-replay, which runs the same game on a virtual clock from a script \
-of key presses and writes screenshots, state dumps, animations and the sound: for tests, bug \
-reports and recordings made with plonk --record.")
+# Wrapped for 80-column terminals, as Debian asks; a blank line separates paragraphs.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "Keep the ball in play with the paddle, knock bricks out of the wall and send"
+       "the ball up through a hole in the wall to win the level. Four stages of four"
+       "levels, with lasers, missiles and a warp to the last level as prizes, on a"
+       "320x200 256-colour screen with square-wave speaker tones. Plays with the"
+       "keyboard or a gamepad."
+       ""
+       "The package also holds plonk-replay, which runs the same game on a virtual"
+       "clock from a script of key presses and writes screenshots, state dumps,"
+       "animations and the sound: for tests, bug reports and replaying games"
+       "recorded with plonk --record.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
