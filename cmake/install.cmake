@@ -14,19 +14,21 @@ if(TARGET plonk-replay)
   list(APPEND _plonk_pages plonk-replay)
 endif()
 
-# Man pages and the changelog compressed as Debian has them (man reads both); -n keeps the
-# archive the same from build to build.
+# Man pages and the changelog compressed as Debian has them (man reads both), when installing,
+# so that any build can be installed; -n keeps the archive the same from build to build.
 find_program(PLONK_GZIP gzip)
 set(_plonk_docs ${CMAKE_INSTALL_DATAROOTDIR}/doc/plonk)
 function(plonk_install_compressed source destination)
   get_filename_component(name ${source} NAME)
   if(PLONK_GZIP)
     set(packed ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
-    add_custom_command(OUTPUT ${packed}
-                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressed
-                       COMMAND ${PLONK_GZIP} -9nc ${source} > ${packed}
-                       DEPENDS ${source} VERBATIM)
-    set_property(GLOBAL APPEND PROPERTY PLONK_COMPRESSED ${packed})
+    install(CODE "
+      file(MAKE_DIRECTORY \"${PROJECT_BINARY_DIR}/compressed\")
+      execute_process(COMMAND \"${PLONK_GZIP}\" -9nc \"${source}\" OUTPUT_FILE \"${packed}\"
+                      RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"cannot compress ${source}\")
+      endif()")
     install(FILES ${packed} DESTINATION ${destination})
   else()
     install(FILES ${source} DESTINATION ${destination})
@@ -36,10 +38,6 @@ foreach(page ${_plonk_pages})
   plonk_install_compressed(${PROJECT_SOURCE_DIR}/man/${page}.6 ${CMAKE_INSTALL_MANDIR}/man6)
 endforeach()
 plonk_install_compressed(${PROJECT_SOURCE_DIR}/data/changelog ${_plonk_docs})
-get_property(_plonk_compressed GLOBAL PROPERTY PLONK_COMPRESSED)
-if(_plonk_compressed)
-  add_custom_target(plonk_compressed_docs ALL DEPENDS ${_plonk_compressed})
-endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/${PLONK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
