@@ -61,10 +61,17 @@ bool SingleThreaded() {
   return count == 1;
 }
 
-bool RestartVideo(const std::string& driver) {
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+// Opens the display again. A display server that has just seen connections come and go may
+// refuse the next one for a moment (EAGAIN while it catches up with its queue), so a refusal
+// is tried again for up to half a second.
+bool StartVideoAgain(const std::string& driver) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  constexpr int kTries = 20;
+  for (int i = 0; i < kTries; ++i) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    SDL_Delay(25);
+  }
+  return false;
 }
 
 // What OpenGL would draw with here. A CPU rasteriser, once loaded, keeps a thread per core and
@@ -77,8 +84,10 @@ bool ProbeOpenGl(OpenGl& kind, std::string& error) {
   const std::string driver = current != nullptr ? current : "";
   if (!SingleThreaded()) {
     kind = AskOpenGl();
-    if (kind != OpenGl::kHardware && !RestartVideo(driver)) {
-      error = SDL_GetError();
+    if (kind == OpenGl::kHardware) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!StartVideoAgain(driver)) {
+      error = std::string("display lost after the OpenGL check: ") + SDL_GetError();
       return false;
     }
     return true;
@@ -90,8 +99,7 @@ bool ProbeOpenGl(OpenGl& kind, std::string& error) {
     const pid_t child = fork();
     if (child == 0) {
       close(channel[0]);
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-      const OpenGl answer = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? AskOpenGl() : OpenGl::kNone;
+      const OpenGl answer = StartVideoAgain(driver) ? AskOpenGl() : OpenGl::kNone;
       const char byte = static_cast<char>(answer);
       [[maybe_unused]] const ssize_t written = write(channel[1], &byte, 1);
       _exit(0);  // no atexit handlers: the display connection is the child's own
@@ -111,8 +119,7 @@ bool ProbeOpenGl(OpenGl& kind, std::string& error) {
     }
     close(channel[0]);
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!StartVideoAgain(driver)) {
     error = std::string("display lost after the OpenGL check: ") + SDL_GetError();
     return false;
   }
