@@ -10,7 +10,8 @@ the ball in the field and steers toward it, waits a random 0-15 ms (so that pres
 every phase of the game's 10 ms pass), notes the time, sends the key press through XTEST and
 reads one row of the window (the paddle's outline) over and over until the paddle has moved.
 A press counts only when the ball was seen moving just before it (not in the pause after a lost
-ball, nor on a caption); the others are made and left out. Prints the median, 95th percentile,
+ball, nor on a caption) and the paddle then moved by the key's own step (not put back by a ball
+lost meanwhile); the others are made and left out, and counted. Prints the median, 95th percentile,
 mean and range in milliseconds, and how often the row was read.
 
 Needs Xvfb, xdotool, xwd (as cpu_share.py) and python3-xlib (Debian's package; when the
@@ -45,6 +46,7 @@ WIDTH, HEIGHT = 320, 200
 PADDLE_ROW = 191  # the paddle's light-green outline
 FIELD = (26, 68, 310, 178)  # where the ball is looked for: x0, y0, x1, y1 in game pixels
 TIMEOUT = 1.0  # a press whose paddle has not moved by then is counted as lost
+STEP = 6  # pixels an arrow key moves the paddle
 
 
 def log(message):
@@ -142,7 +144,7 @@ def measure_press(window, name, before):
 
 
 def play(window, presses, rng):
-    latencies, lost, skipped, reads = [], 0, 0, 0
+    latencies, lost, skipped, other, reads = [], 0, 0, 0, 0
     last_ball = None
     left = window.paddle_left()
     attempts = 0
@@ -170,18 +172,23 @@ def play(window, presses, rng):
             time.sleep(0.05)
             skipped += 1
             continue
-        moved, took_reads, left = measure_press(window, name, left)
+        before = left
+        moved, took_reads, left = measure_press(window, name, before)
         if not in_play:
             skipped += 1
             continue
         if moved is None:
             lost += 1
             continue
+        # Only the key's own step counts: a ball lost meanwhile puts the paddle back elsewhere.
+        if left - before != (STEP if name == 'Right' else -STEP):
+            other += 1
+            continue
         latencies.append(moved)
         reads += took_reads
         if len(latencies) % 50 == 0:
             log('%d presses measured' % len(latencies))
-    return latencies, lost, skipped, reads
+    return latencies, lost, skipped, other, reads
 
 
 def percentile(values, fraction):
@@ -219,7 +226,7 @@ def main():
             window = Window(display, game.window)
             log('window %s, %dx%d; playing' % (game.window, window.width, window.height))
             began = time.monotonic()
-            latencies, lost, skipped, reads = play(window, args.presses, rng)
+            latencies, lost, skipped, other, reads = play(window, args.presses, rng)
             took = time.monotonic() - began
             game.check_running()
             print()
@@ -227,8 +234,9 @@ def main():
             print('  command:     %s' % ' '.join(['python3'] + sys.argv))
             print('  window:      %dx%d on Xvfb 1280x1024; render driver %s' %
                   (window.width, window.height, args.render_driver or "SDL's choice"))
-            print('  presses:     %d measured, %d not in play (left out), %d without a move in '
-                  '%.0f s; %.0f s in all' % (len(latencies), skipped, lost, TIMEOUT, took))
+            print('  presses:     %d measured; left out: %d not in play, %d moved otherwise than '
+                  'by the key (a lost ball); %d without a move in %.0f s; %.0f s in all' %
+                  (len(latencies), skipped, other, lost, TIMEOUT, took))
             if latencies:
                 ms = [1000 * v for v in latencies]
                 print('  latency ms:  median %.1f, p95 %.1f, mean %.1f, min %.1f, max %.1f' %
