@@ -16,6 +16,7 @@
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
 #include "hosts/sdl/audio_output.hpp"
+#include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "platform/errors.hpp"
@@ -34,31 +35,6 @@ using Steady = std::chrono::steady_clock;
 void Complain(const std::string& message) {
   std::fprintf(stderr, "plonk: %s\n", message.c_str());
 }
-
-// Paces presentation when it does not wait for the display's refresh itself: at most one
-// present per refresh interval, a change coming in after a quiet spell shown at once.
-class FramePacer {
- public:
-  FramePacer(bool vsync, int hertz)
-      : vsync_(vsync),
-        interval_(std::chrono::duration_cast<Steady::duration>(std::chrono::seconds(1)) /
-                  std::max(hertz, 1)),
-        next_(Steady::now()) {}
-
-  bool Due(Steady::time_point now) const { return vsync_ || now >= next_; }
-  // How long the event wait may last before a pending picture is due.
-  int MillisToNext(Steady::time_point now) const {
-    if (vsync_) return 0;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_ - now).count();
-    return static_cast<int>(std::clamp<std::int64_t>(left, 0, 1000));
-  }
-  void Presented(Steady::time_point now) { next_ = std::max(next_ + interval_, now); }
-
- private:
-  bool vsync_;
-  Steady::duration interval_;
-  Steady::time_point next_;
-};
 
 struct Outcome {
   std::atomic<bool> done{false};
@@ -148,7 +124,7 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
-        presenter.Upload(shown);
+        presenter.Invalidate();
         pending = true;
         break;
       case SDL_KEYDOWN:
@@ -191,9 +167,14 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
       pending = true;
     }
     if (pending && pacer.Due(Steady::now())) {
-      presenter.Present();
-      pacer.Presented(Steady::now());
       pending = false;
+      presenter.Compose();
+      // Keys that came in while the picture was drawn reach the game before it is shown.
+      for (SDL_Event event; SDL_PollEvent(&event) != 0;)
+        handle(event);
+      PostKeyActions(mapper.Flush(), inbox);
+      presenter.Show();
+      pacer.Presented(Steady::now());
     }
   }
 
