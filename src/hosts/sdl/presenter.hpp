@@ -31,6 +31,7 @@ class Presenter {
   // The window changed size or the renderer lost its textures' contents.
   void Invalidate() { scaledStale_ = true; }
   void ToggleFullscreen();
+  SDL_Window* Window() const { return window_; }
 
   // Whether presenting waits for the display's refresh (tried out when the window opens).
   bool HasVsync() const { return vsync_; }
