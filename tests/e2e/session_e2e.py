@@ -8,7 +8,8 @@
 - autoplay: a recording made until autoplay plays replays, with nothing but a far stop added,
   to the champion screen (the whole game takes five minutes of real time; its rest is the
   autoplay's own, so the recording's start decides it).
-- screenshot: F12 writes the runner's PNG of the moment and changes nothing in the game.
+- screenshot: F12 writes the runner's PNG of the moment and changes nothing in the game; the
+  window has the application id for its class and the game's icon.
 - away (--wm, under openbox): fullscreen letterboxed at 4:3, F11 back to a window, the clock
   and the sound stand still while another window has the focus, and the recording made across
   the pause replays to the window's picture.
@@ -343,6 +344,12 @@ def screenshot(plonk, replay_exe, workdir):
                                                '--shots', shots])
     try:
         session.find_window()
+        # The window's class is the application id, and its icon the game's own.
+        props = subprocess.run(['xprop', '-id', session.window, 'WM_CLASS', '_NET_WM_ICON'],
+                               capture_output=True, text=True, timeout=20).stdout
+        if 'WM_CLASS(STRING) = "io.github.plonkatronicwhizzle.Plonk"' not in props or \
+                'Icon (128 x 128)' not in props:
+            raise Failure('window class and icon: %r' % props[:200])
         leave_title(session)
         keys('Right', 'Right')
         time.sleep(0.5)

@@ -29,8 +29,12 @@ std::string ShotFileName(const std::tm& local, int n) {
   std::snprintf(name, sizeof name, "plonk-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   std::string text = name;
-  if (n >= 2) text += "-" + std::to_string(n);
-  return text + ".png";
+  if (n >= 2) {
+    text += '-';
+    text += std::to_string(n);
+  }
+  text += ".png";
+  return text;
 }
 
 std::optional<std::filesystem::path> SaveShot(const std::filesystem::path& folder,

@@ -244,8 +244,14 @@ bool IsSet(const char* name) {
 std::string DisplaysTried() {
   const auto show = [](const char* name) {
     const char* value = SDL_getenv(name);
-    return std::string(name) +
-           (value != nullptr && *value != 0 ? "=" + std::string(value) : " (not set)");
+    std::string text = name;
+    if (value != nullptr && *value != 0) {
+      text += '=';
+      text += value;
+    } else {
+      text += " (not set)";
+    }
+    return text;
   };
   return show("DISPLAY") + " or " + show("WAYLAND_DISPLAY");
 }

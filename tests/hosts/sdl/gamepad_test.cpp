@@ -127,8 +127,10 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
     EXPECT_NEAR(rights[i] - rights[i - 1], 52, 20) << recording;
   EXPECT_GT(ups[0], rights.back());
   std::string gaps;
-  for (std::size_t i = 1; i < rights.size(); ++i)
-    gaps += " " + std::to_string(rights[i] - rights[i - 1]);
+  for (std::size_t i = 1; i < rights.size(); ++i) {
+    gaps += ' ';
+    gaps += std::to_string(rights[i] - rights[i - 1]);
+  }
   std::printf("periods between the held d-pad's presses:%s\n", gaps.c_str());
 
   // The recording replays: the title was left and the paddle went right, one step a press.
