@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/flow/flow.hpp"
 #include "game/game.hpp"
 #include "hosts/sdl/sdl_program.hpp"
 #include "platform/platform.hpp"
@@ -60,6 +61,33 @@ void Tap(SDL_Joystick* pad, SDL_GameControllerButton button) {
   SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
 }
 
+// The whole program as StartProgram runs it, but every stage begins with two lasers held, so
+// that the pad's A has something to fire.
+void ProgramWithLasers(Game& g) {
+  GameState& s = g.state;
+  g.io.OpenScreen();
+  s.fieldLeft = 24;
+  s.fieldTop = 30;
+  s.soundOn = 1;
+  ShowTitle(g);
+  s.stage = 1;
+  for (;;) {
+    StartStage(g);
+    s.lasers = 2;
+    Flow flow;
+    do {
+      ResumePlay(g);
+      flow = PlayLoop(g);
+    } while (flow == Flow::ResumePlay);
+  }
+}
+
+int Lasers(const std::filesystem::path& json) {
+  const std::string text = ReadAll(json);
+  const auto at = text.find("\"lasers\":");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 9);
+}
+
 TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -97,7 +125,7 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
       SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_RELEASED);
       std::this_thread::sleep_for(200ms);
       Tap(pad, SDL_CONTROLLER_BUTTON_A);
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(1500ms);  // the laser's flight
       SDL_JoystickClose(pad);
       SDL_JoystickDetachVirtual(index);
       std::this_thread::sleep_for(200ms);
@@ -108,7 +136,7 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
   });
   const int code = RunSdlProgram(options, WindowIcon{}, [](Platform& platform) {
     Game game(platform);
-    StartProgram(game);
+    ProgramWithLasers(game);
   });
   player.join();
   ASSERT_TRUE(attached.load()) << SDL_GetError();
@@ -133,7 +161,7 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
   }
   std::printf("periods between the held d-pad's presses:%s\n", gaps.c_str());
 
-  // The recording replays: the title was left and the paddle went right, one step a press.
+  // The recording replays: the title was left, the paddle went right, A fired a laser.
   std::string script;
   std::istringstream lines(recording);
   for (std::string line; std::getline(lines, line);) {
@@ -141,15 +169,19 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
       script += line.substr(0, line.size() - 5) + " state end\n";
     }
     script += line + "\n";
-    if (line == std::to_string(rights[0]) + " key Right")
-      script += std::to_string(rights[0]) + " state first\n";
+    if (line == std::to_string(rights.front()) + " key Right")
+      script += std::to_string(rights.front()) + " state first\n";
+    if (line == std::to_string(rights.back()) + " key Right")
+      script += std::to_string(rights.back()) + " state last\n";
   }
-  const ReplayResult result = RunReplay(ParseScript(script), work);
+  const ReplayResult result = RunReplay(ParseScript(script), work, ProgramWithLasers);
   EXPECT_EQ(result.end, ReplayResult::End::Stopped);
   const int first = PaddleX(work / "first.json");
-  const int end = PaddleX(work / "end.json");
+  const int last = PaddleX(work / "last.json");
   EXPECT_GT(first, 0);
-  EXPECT_GT(end, first) << "the held d-pad did not move the paddle";
+  EXPECT_GT(last, first) << "the held d-pad did not move the paddle";
+  EXPECT_EQ(Lasers(work / "first.json"), 2);
+  EXPECT_EQ(Lasers(work / "end.json"), 1) << "A did not fire a laser";
   std::filesystem::remove_all(work);
 }
 
