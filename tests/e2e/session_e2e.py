@@ -139,6 +139,9 @@ def same_picture(capture, png, what):
     seen, want = game_pixels(capture), png_pixels(png)
     wrong = [i for i, (a, b) in enumerate(zip(seen, want)) if screen_grab.colour_distance(a, b) > 6]
     if wrong:
+        seen_image = Image.new('RGB', (320, 200))
+        seen_image.putdata(seen)
+        seen_image.save(png[:-4] + '-window.png')
         i = wrong[0]
         raise Failure('%s: %d of 64000 pixels differ, the first at (%d, %d): window %s, PNG %s'
                       % (what, len(wrong), i % 320, i // 320, seen[i], want[i]))
@@ -182,6 +185,19 @@ def with_shot_after(lines, period, event, name):
     return '\n'.join(out) + '\n'
 
 
+def with_shots(lines, shots):
+    """The script with a shot line for each period: name, each after that period's events."""
+    out, pending = [], sorted(shots.items())
+    for line in lines:
+        fields = line.split()
+        if fields and fields[0].isdigit():
+            while pending and pending[0][0] < int(fields[0]):
+                out.append('%d shot %s' % pending.pop(0))
+        out.append(line)
+    out += ['%d shot %s' % item for item in pending]
+    return '\n'.join(out) + '\n'
+
+
 def check_ended(lines, replay_summary, what):
     comment = lines[-1]
     m = re.fullmatch(r'# ended at (\d+)', comment)
@@ -194,8 +210,16 @@ def check_ended(lines, replay_summary, what):
 
 def escape_and_compare(session, replay_exe, record, what):
     """Escape, the exit text, the window's picture against the replay's shot, a key to end."""
-    keys('Escape')
-    session.wait_for('exit text', exit_text_shown, 20)
+    # A scene that reads keys and drops them (a prize falling, a caption) may eat the Escape:
+    # then, and only then, it is typed again; the exit screen follows the last one.
+    for attempt in range(5):
+        keys('Escape')
+        try:
+            session.wait_for('exit text', exit_text_shown, 6)
+            break
+        except Failure:
+            if attempt == 4:
+                raise
     time.sleep(0.3)  # the exit screen stands still until the key
     capture = session.grab()
     keys('a')
@@ -204,11 +228,33 @@ def escape_and_compare(session, replay_exe, record, what):
         raise Failure('%s: exit code %s: %s' % (what, code, session.text(session.err_path)))
     lines = recording_lines(record)
     escape = period_of_last(lines, 'key Escape')
+    ended = int(re.fullmatch(r'# ended at (\d+)', lines[-1]).group(1)) if \
+        re.fullmatch(r'# ended at (\d+)', lines[-1]) else None
+    if ended is None:
+        raise Failure('%s: the recording\'s last line is %r' % (what, lines[-1]))
+    # The game takes the Escape from the inbox at its period but reads it from the key queue
+    # at its next key read, which may come after the ball step's tones: the exit screen is
+    # drawn then, and stands until the key that ends the game. So the shots run from the
+    # Escape's period on, and the last one before the end is the exit screen.
+    shots = {p: 'exit%d' % (p - escape) for p in range(escape, min(escape + 64, ended))}
+    shots[ended - 1] = 'last'
+    script = with_shots(lines, shots)
     outdir = os.path.join(session.workdir, session.name + '-replay')
-    summary = replay(replay_exe, with_shot_after(lines, escape, 'key Escape', 'exit'), outdir)
-    same_picture(capture, os.path.join(outdir, 'exit.png'), what + ': the exit screen')
-    ended = check_ended(lines, summary, what)
-    return escape, ended, len(lines)
+    summary = replay(replay_exe, script, outdir)
+    check_ended(lines, summary, what)
+    last = os.path.join(outdir, 'last.png')
+    same_picture(capture, last, what + ': the exit screen')
+    with open(last, 'rb') as f:
+        exit_png = f.read()
+    drawn = None
+    for k in range(min(64, ended - escape)):
+        with open(os.path.join(outdir, 'exit%d.png' % k), 'rb') as f:
+            if f.read() == exit_png:
+                drawn = k
+                break
+    if drawn is None:
+        raise Failure('%s: the exit screen was not drawn within 64 periods of the Escape' % what)
+    return escape, ended, len(lines), drawn
 
 
 def leave_title(session):
@@ -272,9 +318,10 @@ def recorded_random_play(plonk, replay_exe, workdir, seed):
         began = time.monotonic()
         typed = random_stream(random.Random(seed), 30)
         played = time.monotonic() - began
-        escape, ended, count = escape_and_compare(session, replay_exe, record, name)
-        log('seed %d: %.0f s, %d keys typed, %d lines; Escape at %d, ended at %d in both; '
-            'the exit screen is the replay\'s shot' % (seed, played, typed, count, escape, ended))
+        escape, ended, count, drawn = escape_and_compare(session, replay_exe, record, name)
+        log('seed %d: %.0f s, %d keys typed, %d lines; Escape at %d, the exit screen drawn %d '
+            'periods later is the window\'s picture; ended at %d in both'
+            % (seed, played, typed, count, escape, drawn, ended))
     finally:
         session.kill()
 
@@ -344,12 +391,18 @@ def screenshot(plonk, replay_exe, workdir):
                                                '--shots', shots])
     try:
         session.find_window()
-        # The window's class is the application id, and its icon the game's own.
-        props = subprocess.run(['xprop', '-id', session.window, 'WM_CLASS', '_NET_WM_ICON'],
-                               capture_output=True, text=True, timeout=20).stdout
-        if 'WM_CLASS(STRING) = "io.github.plonkatronicwhizzle.Plonk"' not in props or \
-                'Icon (128 x 128)' not in props:
-            raise Failure('window class and icon: %r' % props[:200])
+        # The window's class is the application id, and its icon the game's own (set once
+        # the window has been tried out, so a moment after it appears).
+        deadline = time.monotonic() + 15
+        while True:
+            props = subprocess.run(['xprop', '-id', session.window, 'WM_CLASS', '_NET_WM_ICON'],
+                                   capture_output=True, text=True, timeout=20).stdout
+            if 'WM_CLASS(STRING) = "io.github.plonkatronicwhizzle.Plonk"' in props and \
+                    'Icon (128 x 128)' in props:
+                break
+            if time.monotonic() > deadline:
+                raise Failure('window class and icon: %r' % props[:200])
+            time.sleep(0.1)
         leave_title(session)
         keys('Right', 'Right')
         time.sleep(0.5)
@@ -374,8 +427,9 @@ def screenshot(plonk, replay_exe, workdir):
         while time.monotonic() < deadline and len(os.listdir(shots)) < 2:
             time.sleep(0.05)
         second = sorted(os.listdir(shots))
-        if len(second) != 2 or not any(re.search(r'-2\.png$', f) for f in second) and \
-                len(set(f[:21] for f in second)) == 1:
+        # In the same second the second one is NAME-2.png (the unit tests pin that down).
+        if len(second) != 2 or not all(re.fullmatch(r'plonk-\d{8}-\d{6}(-2)?\.png', f)
+                                       for f in second):
             raise Failure('F12 twice: %s' % second)
         deadline = time.monotonic() + 6
         while time.monotonic() < deadline and session.title() != TITLE:
@@ -384,7 +438,7 @@ def screenshot(plonk, replay_exe, workdir):
             raise Failure('F12: the title still says %r after two seconds' % session.title())
         keys('a')  # back to the game
         time.sleep(0.3)
-        escape, ended, _ = escape_and_compare(session, replay_exe, record, 'shot')
+        escape, ended, _, _ = escape_and_compare(session, replay_exe, record, 'shot')
     finally:
         session.kill()
     out = session.text(session.out_path).splitlines()
@@ -508,7 +562,7 @@ def away(plonk, replay_exe, workdir):
             '2 s; back: it goes on' % len(samples))
         keys('Left', 'Up', 'Left')
         time.sleep(0.5)
-        escape, ended, _ = escape_and_compare(session, replay_exe, record, 'away')
+        escape, ended, _, drawn = escape_and_compare(session, replay_exe, record, 'away')
         # The periods between the Right typed before and the Left typed after are the time
         # played, not the time away: the timeline moved on by exactly the pause.
         lines = recording_lines(record)
@@ -522,7 +576,7 @@ def away(plonk, replay_exe, workdir):
         log('away: %.2f s between the keys, %.2f s of it away: %.2f s of periods (%d)'
             % (between, away_for, played, left - right))
         log('away: the recording made across the pause replays to the window\'s exit screen '
-            '(Escape at %d, ended at %d in both)' % (escape, ended))
+            '(Escape at %d, drawn %d periods later, ended at %d in both)' % (escape, drawn, ended))
     finally:
         if other is not None:
             other.kill()
