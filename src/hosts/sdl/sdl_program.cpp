@@ -253,7 +253,9 @@ bool StartVideo(std::string& error) {
     // With neither a Wayland display nor a runtime folder to find one in there is nothing to
     // connect to, and libwayland would print its own complaint on standard error first.
     if (name == "wayland" && !IsSet("WAYLAND_DISPLAY") && !IsSet("XDG_RUNTIME_DIR")) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    // Over the environment: an empty SDL_VIDEODRIVER would otherwise stand in for this hint
+    // and let SDL pick its invisible drivers after all.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     if (error.empty()) error = SDL_GetError();
   }

@@ -76,6 +76,11 @@ def main():
                  '--help', '--version', 'F12', 'Escape'):
         if word not in help_text:
             failures.append('--help does not mention %s' % word)
+    # An empty SDL_VIDEODRIVER is no driver asked for: SDL's invisible drivers stay out of
+    # reach, so the player hears there is no display instead of a game nobody can see.
+    result = run(plonk, [], dict(env, SDL_VIDEODRIVER=''))
+    if result.returncode != 1 or not result.stderr.startswith(NO_DISPLAY):
+        failures.append('empty SDL_VIDEODRIVER: exit %d %r' % (result.returncode, result.stderr))
     # A recording that can be written does not stop the game: the display is looked for next.
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, 'rec.txt')
