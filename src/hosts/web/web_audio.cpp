@@ -1,0 +1,39 @@
+#include "hosts/web/web_audio.hpp"
+
+#include <algorithm>
+
+#include "hosts/realtime/tone_schedule.hpp"
+#include "platform/host.hpp"
+
+namespace plonk {
+
+namespace {
+constexpr double kPeriodsPerSecond = kPitHz / kPeriodPitTicks;
+}
+
+void WebAudio::Open(double sampleRate, int blockFrames) {
+  latencyPeriods_ = kLatencySeconds * kPeriodsPerSecond;
+  synth_ = std::make_unique<ToneSynth>(sampleRate);
+  follower_ = std::make_unique<ClockFollower>(kPeriodsPerSecond / sampleRate,
+                                              blockFrames / sampleRate * kPeriodsPerSecond,
+                                              latencyPeriods_);
+}
+
+std::span<const float> WebAudio::Render(int frames) {
+  const std::span<float> out(block_.data(),
+                             static_cast<std::size_t>(std::clamp<int>(frames, 0, kMaxFrames)));
+  if (!synth_ || tones_.Muted()) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    return out;
+  }
+  const double target = clock_.PeriodsAt(WebClock::NowNanos()) - latencyPeriods_;
+  const ClockFollower::Step step = follower_->Follow(target, synth_->Position());
+  if (step.jump) synth_->SetPosition(step.position);
+  synth_->SetPeriodsPerSample(step.periodsPerSample);
+  std::array<ToneRecord, ToneSchedule::kCapacity> tones;
+  const std::size_t count = tones_.Snapshot(synth_->Position(), tones);
+  synth_->Render(std::span<const ToneRecord>(tones.data(), count), out);
+  return out;
+}
+
+}  // namespace plonk
