@@ -67,6 +67,9 @@
       }
     }
     if (ended && again.hidden) {
+      // The program has given the display back: a blank screen.
+      for (let i = 0; i < image.data.length; i += 4) image.data.set([0, 0, 0, 255], i);
+      context.putImageData(image, 0, 0);
       again.hidden = false;
       layout();
     }
@@ -231,6 +234,15 @@
                  lastPeriod: f[6], lastLateMs: f[7], periodNow: f[8] };
       },
       audioState: function () { return audio ? audio.state : 'none'; },
+      // How far the sound lies behind the game's clock: the synthesiser's own lag (8 ms),
+      // the worklet's ring and the browser's output.
+      audioLatency: function () {
+        if (!audio) return null;
+        const ring = 1000 * figures.ringFrames / figures.sampleRate;
+        const base = 1000 * (audio.baseLatency || 0), output = 1000 * (audio.outputLatency || 0);
+        return { ringMs: +ring.toFixed(1), baseMs: +base.toFixed(1), outputMs: +output.toFixed(1),
+                 totalMs: +(8 + ring + base + output).toFixed(1) };
+      },
       ended: function () { return ended; },
     };
   }
