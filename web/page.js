@@ -4,7 +4,8 @@
 'use strict';
 
 (function () {
-  const testing = new URLSearchParams(location.search).has('test');
+  const params = new URLSearchParams(location.search);
+  const testing = params.has('test');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
   const image = context.createImageData(320, 200);
@@ -18,7 +19,7 @@
 
   // For the browser test and the figures (only with ?test in the address).
   const figures = { firstFrameMs: 0, audio: 'none', sampleRate: 0, block: 0, ringFrames: 0,
-                    underruns: 0, tapped: null, wait: null };
+                    underruns: 0, tapped: null, frames: 0, pictureLagMs: 0 };
 
   // The picture: as large as the page allows at 4:3, in whole multiples of 320x240 device
   // pixels where at least one fits.
@@ -63,7 +64,10 @@
       if (at !== 0) {
         image.data.set(Module.HEAPU8.subarray(at, at + 320 * 200 * 4));
         context.putImageData(image, 0, 0);
-        if (firstFrameAt === 0) figures.firstFrameMs = firstFrameAt = performance.now();
+        const now = performance.now();
+        if (firstFrameAt === 0) figures.firstFrameMs = firstFrameAt = now;
+        figures.pictureLagMs += now - Module._plonk_web_changed_ms();
+        ++figures.frames;
       }
     }
     if (ended && again.hidden) {
@@ -93,9 +97,10 @@
     audio = new Context({ latencyHint: 'interactive' });
     const block = 256;
     let node;
-    if (audio.audioWorklet && window.AudioWorkletNode) {
+    if (audio.audioWorklet && window.AudioWorkletNode && !params.has('noworklet')) {
       await audio.audioWorklet.addModule('worklet.js');
-      // The worklet keeps between two and three blocks; it asks for one whenever it is short.
+      // The worklet keeps between two and three blocks (more than the 10 ms an output device
+      // may take at once); it asks for one whenever it is short.
       node = new AudioWorkletNode(audio, 'plonk-output', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
         processorOptions: { block: block, keep: 2 * block } });

@@ -271,6 +271,20 @@ async function main() {
     let figures = null;
     if (figureSeconds > 0) figures = await measure(page, browser, figureSeconds);
 
+    // A stalled page (a tab in the background, a busy machine) goes on where it was: the
+    // timeline moves instead of the lost second being replayed at full speed.
+    const before = await page.evaluate(() => {
+      const period = plonkTest.waits().lastPeriod;
+      for (const t = performance.now(); performance.now() - t < 1000;) {}
+      return period;
+    });
+    await sleep(300);
+    const after = await page.evaluate(() => plonkTest.waits());
+    const advanced = (after.lastPeriod - before) * 2048 / 1193182;
+    check(advanced < 0.7 && after.lastLateMs < 20,
+          `after a stall of 1 s the game goes on from where it was (${advanced.toFixed(2)} s of game in 0.3 s)`);
+
+
     // Escape, then a key: the end, a blank screen and "Play again".
     const exitBox = (ix) => ix[173 * 320 + 5] === 122 && ix[186 * 320 + 5] === 122;
     let asked = false;
@@ -287,6 +301,21 @@ async function main() {
     check(ended, 'a key then ends the game: a blank screen and "Play again"');
     check(await page.$eval('#again', (b) => b.textContent) === 'Play again', 'the button says "Play again"');
 
+    // Where worklets are missing: the ScriptProcessor plays the same tones.
+    const fallback = await browser.newPage();
+    fallback.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    fallback.on('pageerror', (e) => errors.push(String(e)));
+    await fallback.goto(`http://127.0.0.1:${port}/?test&noworklet`, { waitUntil: 'load', timeout: 30000 });
+    const fallbackTap = await poll(() => fallback.evaluate(() => {
+      const f = plonkTest.figures;
+      return f.tapped ? { audio: f.audio, rate: f.sampleRate, data: Array.from(f.tapped) } : null;
+    }), 15000, 200);
+    const fallbackTones = fallbackTap ? tones(fallbackTap.data, fallbackTap.rate) : [];
+    check(fallbackTap && fallbackTap.audio === 'scriptprocessor' &&
+          [650, 850, 1050].every((f, i) => Math.abs(fallbackTones[i] - f) <= f * 0.02),
+          `without worklets a ScriptProcessor plays them (heard ${fallbackTones.join(', ')})`);
+    await fallback.close();
+
     check(errors.length === 0, `no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
     if (figures) {
       figures.firstFrameMs = firstFrame;
@@ -301,17 +330,24 @@ async function main() {
 
 // Autoplay for seconds: the waits' lateness and drift, the page's CPU, the sound's latency.
 async function measure(page, browser, seconds) {
+  // Every process of the browser (its descendants): user + system time, in seconds.
   const cpuOf = () => {
-    // Every process of the browser: user + system time, in seconds.
-    const pids = execFileSync('pgrep', ['-f', `--user-data-dir=${browser.process().spawnargs.find((a) => a.startsWith('--user-data-dir=')).slice(16)}`])
-      .toString().trim().split('\n');
-    let ticks = 0;
-    for (const pid of pids) {
+    const stats = new Map();
+    for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
       try {
         const f = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-        ticks += Number(f[11]) + Number(f[12]);
+        stats.set(Number(pid), { parent: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
       } catch (e) { /* gone */ }
     }
+    const mine = new Set([browser.process().pid]);
+    for (let grew = true; grew;) {
+      grew = false;
+      for (const [pid, st] of stats) {
+        if (!mine.has(pid) && mine.has(st.parent)) { mine.add(pid); grew = true; }
+      }
+    }
+    let ticks = 0;
+    for (const pid of mine) ticks += stats.has(pid) ? stats.get(pid).ticks : 0;
     return ticks / 100;
   };
   const metrics = async () => {
@@ -319,14 +355,15 @@ async function measure(page, browser, seconds) {
     return m.TaskDuration;
   };
   const start = { wall: Date.now(), cpu: cpuOf(), task: await metrics(),
-                  waits: await page.evaluate(() => plonkTest.waits()) };
+                  waits: await page.evaluate(() => plonkTest.waits()),
+                  audio: await page.evaluate(() => ({ ...plonkTest.figures, tapped: null })) };
   await sleep(seconds * 1000);
   const end = { wall: Date.now(), cpu: cpuOf(), task: await metrics(),
                 waits: await page.evaluate(() => plonkTest.waits()),
                 audio: await page.evaluate(() => ({ ...plonkTest.figures, tapped: null,
                                                     base: plonkTest.audioLatency() })) };
   const wall = (end.wall - start.wall) / 1000;
-  return { seconds: wall, waits: end.waits, startWaits: start.waits,
+  return { seconds: wall, waits: end.waits, startWaits: start.waits, startAudio: start.audio,
            browserCpu: (end.cpu - start.cpu) / wall, mainThread: (end.task - start.task) / wall,
            audio: end.audio };
 }
@@ -344,7 +381,10 @@ function printFigures(f) {
   console.log(`  waits over ${f.seconds.toFixed(1)} s of the game (${w.count} timed): lateness p50 ${w.p50} ms, p90 ${w.p90} ms, p99 ${w.p99} ms, p99.9 ${w.p999} ms, max ${w.max.toFixed(2)} ms`);
   console.log(`  drift: the last wait (period ${w.lastPeriod}) ended ${w.lastLateMs.toFixed(2)} ms after its instant; the first measured one ${f.startWaits.lastLateMs.toFixed(2)} ms`);
   console.log(`  CPU in autoplay: all browser processes ${(100 * f.browserCpu).toFixed(1)}% of a core, the page's main thread ${(100 * f.mainThread).toFixed(1)}%`);
-  console.log(`  sound: ${f.audio.audio} at ${f.audio.sampleRate} Hz, ring ${f.audio.ringFrames} frames, ${f.audio.underruns} underruns; latency behind the game ${JSON.stringify(f.audio.base)}`);
+  const a = f.audio, a0 = f.startAudio;
+  const pictureLag = (a.pictureLagMs - a0.pictureLagMs) / (a.frames - a0.frames);
+  console.log(`  sound: ${a.audio} at ${a.sampleRate} Hz, block ${a.block}, ring ${a.ringFrames} frames, ${a.underruns - a0.underruns} underruns in the measured time; behind the game's clock ${JSON.stringify(a.base)}`);
+  console.log(`  picture: ${a.frames - a0.frames} frames drawn, each ${pictureLag.toFixed(1)} ms after the game finished it (on average), then shown at the next display frame`);
 }
 
 main().then(() => {

@@ -10,6 +10,7 @@
 #include "hosts/web/web_clock.hpp"
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/screen.hpp"
 
 namespace plonk {
 
@@ -60,6 +61,8 @@ class WebHost : public Host {
   // The latest wait's end: its period and how late it was.
   std::int64_t LastPeriod() const { return lastPeriod_; }
   std::int64_t LastLatenessNanos() const { return lastLateness_; }
+  // When the picture changed last: the start of the first wait that showed it.
+  std::int64_t ChangedNanos() const { return changed_; }
 
  private:
   // Sleeps until the instant t (nanoseconds of the clock), or until a key-down is posted when
@@ -77,6 +80,8 @@ class WebHost : public Host {
   Lateness lateness_;
   std::int64_t lastPeriod_ = 0;
   std::int64_t lastLateness_ = 0;
+  std::int64_t changed_ = 0;
+  Screen::Pixels last_{};
 };
 
 }  // namespace plonk

@@ -119,6 +119,11 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_frame() {
   return page.frame.data();
 }
 
+// When the picture plonk_web_frame gives was finished (performance.now(), ms).
+EMSCRIPTEN_KEEPALIVE double plonk_web_changed_ms() {
+  return static_cast<double>(ThePage().host.ChangedNanos()) / 1e6;
+}
+
 EMSCRIPTEN_KEEPALIVE int plonk_web_ended() {
   return ThePage().host.Ended() ? 1 : 0;
 }
