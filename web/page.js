@@ -87,27 +87,45 @@
   function startAudio() {
     if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
   }
-  function render(frames) {
-    const at = Module._plonk_web_audio_render(frames) >> 2;
+  // When the worklet asked, on performance.now(), from the audio clock's frame: the message's
+  // own delay, which varies with what else the page is doing, is taken out by keeping the least
+  // offset between the two clocks seen over the last two seconds.
+  const sync = { windows: [], least: Infinity, since: 0 };
+  function askedAt(frame) {
+    const now = performance.now();
+    const audioMs = frame * 1000 / audio.sampleRate;
+    if (now - sync.since > 500) {
+      sync.windows.push(sync.least);
+      if (sync.windows.length > 3) sync.windows.shift();
+      sync.least = Infinity;
+      sync.since = now;
+    }
+    sync.least = Math.min(sync.least, now - audioMs);
+    return audioMs + Math.min(sync.least, ...sync.windows);
+  }
+  function render(frames, held, atMs) {
+    const at = Module._plonk_web_audio_render(frames, held, atMs) >> 2;
     return Module.HEAPF32.subarray(at, at + frames);
   }
   async function openAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     audio = new Context({ latencyHint: 'interactive' });
+    // (The test's stand-in for a browser that holds the sound until a gesture.)
+    if (testing && params.has('held')) audio.suspend();
     const block = 256;
     let node;
     if (audio.audioWorklet && window.AudioWorkletNode && !params.has('noworklet')) {
       await audio.audioWorklet.addModule('worklet.js');
-      // The worklet keeps between two and three blocks (more than the 10 ms an output device
-      // may take at once); it asks for one whenever it is short.
+      // The worklet holds two or three blocks (more than the 10 ms an output device may take
+      // at once); it asks for one whenever it holds less than three.
       node = new AudioWorkletNode(audio, 'plonk-output', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-        processorOptions: { block: block, keep: 2 * block } });
+        processorOptions: { block: block, keep: 3 * block } });
       node.port.onmessage = (e) => {
         const d = e.data;
         if (d.need) {
-          const samples = render(d.need).slice();
+          const samples = render(d.need, d.held, askedAt(d.frame)).slice();
           node.port.postMessage({ samples: samples }, [samples.buffer]);
         } else if (d.tapped) {
           figures.tapped = d.tapped;
@@ -126,7 +144,7 @@
       let tapAt = 0;
       node.onaudioprocess = (e) => {
         const out = e.outputBuffer.getChannelData(0);
-        out.set(render(out.length));
+        out.set(render(out.length, 0, askedAt(Math.round(e.playbackTime * audio.sampleRate))));
         if (tap) {
           const n = Math.min(out.length, tap.length - tapAt);
           tap.set(out.subarray(0, n), tapAt);
@@ -140,7 +158,8 @@
       figures.audio = 'scriptprocessor';
       figures.block = size;
     }
-    Module._plonk_web_audio_open(audio.sampleRate, figures.block);
+    Module._plonk_web_audio_open(audio.sampleRate, figures.block,
+                                 figures.audio === 'worklet' ? 3 * block : 0);
     figures.sampleRate = audio.sampleRate;
     node.connect(audio.destination);
     if (testing && node.port) node.port.postMessage({ tap: Math.round(audio.sampleRate * 5) });
@@ -239,14 +258,14 @@
                  lastPeriod: f[6], lastLateMs: f[7], periodNow: f[8] };
       },
       audioState: function () { return audio ? audio.state : 'none'; },
-      // How far the sound lies behind the game's clock: the synthesiser's own lag (8 ms),
-      // the worklet's ring and the browser's output.
+      // How far the sound lies behind the game's clock: the page's part (the synthesiser's
+      // margin and the worklet's blocks) and the browser's output.
       audioLatency: function () {
         if (!audio) return null;
-        const ring = 1000 * figures.ringFrames / figures.sampleRate;
+        const page = Module._plonk_web_audio_latency_ms();
         const base = 1000 * (audio.baseLatency || 0), output = 1000 * (audio.outputLatency || 0);
-        return { ringMs: +ring.toFixed(1), baseMs: +base.toFixed(1), outputMs: +output.toFixed(1),
-                 totalMs: +(8 + ring + base + output).toFixed(1) };
+        return { pageMs: +page.toFixed(1), baseMs: +base.toFixed(1), outputMs: +output.toFixed(1),
+                 totalMs: +(page + base + output).toFixed(1) };
       },
       ended: function () { return ended; },
     };

@@ -40,9 +40,11 @@ class PlonkOutput extends AudioWorkletProcessor {
     }
   }
 
+  // Asks for blocks while it holds less than keep frames; each request says how many frames
+  // will play before the block (at most keep) and the audio clock's frame when it was asked.
   ask() {
-    while (this.level + this.asked < this.keep + this.block) {
-      this.port.postMessage({ need: this.block });
+    while (this.level + this.asked < this.keep) {
+      this.port.postMessage({ need: this.block, held: this.level + this.asked, frame: currentFrame });
       this.asked += this.block;
     }
   }

@@ -11,22 +11,26 @@ namespace {
 constexpr double kPeriodsPerSecond = kPitHz / kPeriodPitTicks;
 }
 
-void WebAudio::Open(double sampleRate, int blockFrames) {
-  latencyPeriods_ = kLatencySeconds * kPeriodsPerSecond;
+void WebAudio::Open(double sampleRate, int blockFrames, int heldFrames) {
+  // A block is never rendered closer than kLatencySeconds behind the game's clock (its tones
+  // may not be queued yet), even when it follows the most frames the output holds.
+  periodsPerFrame_ = kPeriodsPerSecond / sampleRate;
+  latencySeconds_ = kLatencySeconds + heldFrames / sampleRate;
+  latencyPeriods_ = latencySeconds_ * kPeriodsPerSecond;
   synth_ = std::make_unique<ToneSynth>(sampleRate);
-  follower_ = std::make_unique<ClockFollower>(kPeriodsPerSecond / sampleRate,
-                                              blockFrames / sampleRate * kPeriodsPerSecond,
-                                              latencyPeriods_);
+  follower_ = std::make_unique<ClockFollower>(periodsPerFrame_, blockFrames * periodsPerFrame_,
+                                              kLatencySeconds * kPeriodsPerSecond);
 }
 
-std::span<const float> WebAudio::Render(int frames) {
+std::span<const float> WebAudio::Render(int frames, int heldFrames, std::int64_t askedNanos) {
   const std::span<float> out(block_.data(),
                              static_cast<std::size_t>(std::clamp<int>(frames, 0, kMaxFrames)));
   if (!synth_ || tones_.Muted()) {
     std::fill(out.begin(), out.end(), 0.0f);
     return out;
   }
-  const double target = clock_.PeriodsAt(WebClock::NowNanos()) - latencyPeriods_;
+  const double target =
+      clock_.PeriodsAt(askedNanos) - latencyPeriods_ + heldFrames * periodsPerFrame_;
   const ClockFollower::Step step = follower_->Follow(target, synth_->Position());
   if (step.jump) synth_->SetPosition(step.position);
   synth_->SetPeriodsPerSample(step.periodsPerSample);

@@ -15,7 +15,9 @@ class ToneSchedule;
 
 // The page's sound: renders the tone schedule with ToneSynth, block by block as the audio
 // worklet (or the ScriptProcessor fallback) asks for them, a fixed latency behind the game's
-// clock, which the clock follower keeps it on.
+// clock, which the clock follower keeps it on. The worklet plays a block after the ones it
+// already holds: each request says how many frames come before it, so that every block is
+// placed where it will be heard and a burst of requests is no jump on the timeline.
 class WebAudio {
  public:
   static constexpr std::size_t kMaxFrames = 4096;
@@ -25,11 +27,17 @@ class WebAudio {
 
   WebAudio(const WebClock& clock, ToneSchedule& tones) : clock_(clock), tones_(tones) {}
 
-  // The output's rate and the size of the blocks it asks for.
-  void Open(double sampleRate, int blockFrames);
+  // The output's rate, the size of the blocks it asks for and the most frames it holds before
+  // the block it asks for.
+  void Open(double sampleRate, int blockFrames, int heldFrames);
   bool IsOpen() const { return synth_ != nullptr; }
-  // The next frames samples (at most kMaxFrames); exact zeros before Open and after the end.
-  std::span<const float> Render(int frames);
+  // The next frames samples (at most kMaxFrames), to be played after heldFrames others, asked
+  // for at askedNanos on the clock (not later than now); exact zeros before Open and after the
+  // end.
+  std::span<const float> Render(int frames, int heldFrames, std::int64_t askedNanos);
+  // How far the sound lies behind the game's clock, in seconds (the output's own latency
+  // aside).
+  double LatencySeconds() const { return latencySeconds_; }
 
  private:
   const WebClock& clock_;
@@ -37,6 +45,8 @@ class WebAudio {
   std::unique_ptr<ToneSynth> synth_;
   std::unique_ptr<ClockFollower> follower_;
   double latencyPeriods_ = 0;
+  double latencySeconds_ = kLatencySeconds;
+  double periodsPerFrame_ = 0;
   std::array<float, kMaxFrames> block_{};
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -128,13 +129,25 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_ended() {
   return ThePage().host.Ended() ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void plonk_web_audio_open(double sampleRate, int blockFrames) {
-  ThePage().audio.Open(sampleRate, blockFrames);
+// The output's rate, its block and the most frames it holds before a block it asks for.
+EMSCRIPTEN_KEEPALIVE void plonk_web_audio_open(double sampleRate, int blockFrames, int heldFrames) {
+  ThePage().audio.Open(sampleRate, blockFrames, heldFrames);
 }
 
-// The next frames samples of the sound (at most 4096).
-EMSCRIPTEN_KEEPALIVE const float* plonk_web_audio_render(int frames) {
-  return ThePage().audio.Render(frames).data();
+// The next frames samples of the sound (at most 4096), played after heldFrames others, asked
+// for at askedMs on performance.now() (0: now).
+EMSCRIPTEN_KEEPALIVE const float* plonk_web_audio_render(int frames, int heldFrames,
+                                                         double askedMs) {
+  const std::int64_t asked =
+      askedMs > 0 ? std::llround(askedMs * 1e6) : plonk::WebClock::NowNanos();
+  return ThePage()
+      .audio.Render(frames, heldFrames, std::min(asked, plonk::WebClock::NowNanos()))
+      .data();
+}
+
+// How far the sound lies behind the game's clock before the output's own latency (ms).
+EMSCRIPTEN_KEEPALIVE double plonk_web_audio_latency_ms() {
+  return ThePage().audio.LatencySeconds() * 1000;
 }
 
 // For the figures: waits timed, their lateness at the 50th, 90th, 99th and 99.9th
