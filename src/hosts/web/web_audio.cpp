@@ -12,10 +12,11 @@ constexpr double kPeriodsPerSecond = kPitHz / kPeriodPitTicks;
 }
 
 void WebAudio::Open(double sampleRate, int blockFrames, int heldFrames) {
-  // A block is never rendered closer than kLatencySeconds behind the game's clock (its tones
-  // may not be queued yet), even when it follows the most frames the output holds.
+  // No sample is rendered closer than kLatencySeconds behind the game's clock (its tones may
+  // not be queued yet), even at the end of a block that follows the most frames the output
+  // holds.
   periodsPerFrame_ = kPeriodsPerSecond / sampleRate;
-  latencySeconds_ = kLatencySeconds + heldFrames / sampleRate;
+  latencySeconds_ = kLatencySeconds + (heldFrames + blockFrames) / sampleRate;
   latencyPeriods_ = latencySeconds_ * kPeriodsPerSecond;
   synth_ = std::make_unique<ToneSynth>(sampleRate);
   follower_ = std::make_unique<ClockFollower>(periodsPerFrame_, blockFrames * periodsPerFrame_,
