@@ -113,15 +113,16 @@
     audio = new Context({ latencyHint: 'interactive' });
     // (The test's stand-in for a browser that holds the sound until a gesture.)
     if (testing && params.has('held')) audio.suspend();
-    const block = 128;
+    const block = 256;
     let node;
     if (audio.audioWorklet && window.AudioWorkletNode && !params.has('noworklet')) {
       await audio.audioWorklet.addModule('worklet.js');
-      // The worklet holds five or six blocks (more than the 10 ms an output device may take at
-      // once); it asks for one whenever it holds less than six.
+      // The worklet holds two or three blocks (more than the 10 ms an output device may take at
+      // once); it asks for one whenever it holds less than three. (Smaller blocks cost more
+      // messages and miss more often.)
       node = new AudioWorkletNode(audio, 'plonk-output', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-        processorOptions: { block: block, keep: 6 * block } });
+        processorOptions: { block: block, keep: 3 * block } });
       node.port.onmessage = (e) => {
         const d = e.data;
         if (d.need) {
@@ -159,7 +160,7 @@
       figures.block = size;
     }
     Module._plonk_web_audio_open(audio.sampleRate, figures.block,
-                                 figures.audio === 'worklet' ? 6 * block : 0);
+                                 figures.audio === 'worklet' ? 3 * block : 0);
     figures.sampleRate = audio.sampleRate;
     node.connect(audio.destination);
     if (testing && node.port) node.port.postMessage({ tap: Math.round(audio.sampleRate * 5) });

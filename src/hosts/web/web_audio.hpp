@@ -21,9 +21,10 @@ class ToneSchedule;
 class WebAudio {
  public:
   static constexpr std::size_t kMaxFrames = 4096;
-  // How far the rendered position lies behind the game's clock: more than a wait is late, so
-  // that a tone is always queued before the sound reaches its start.
-  static constexpr double kLatencySeconds = 0.008;
+  // How far behind the game's clock the last sample rendered lies, at the least: a tone that
+  // follows silence starts a period after the wait that queues it, so a wait may end up to
+  // this plus a period late before the sound could reach a tone not yet queued.
+  static constexpr double kLatencySeconds = 0.006;
 
   WebAudio(const WebClock& clock, ToneSchedule& tones) : clock_(clock), tones_(tones) {}
 
