@@ -21,23 +21,18 @@
   const figures = { firstFrameMs: 0, audio: 'none', sampleRate: 0, block: 0, ringFrames: 0,
                     underruns: 0, tapped: null, frames: 0, pictureLagMs: 0 };
 
-  // The picture: as large as the page allows at 4:3, in whole multiples of 320x240 device
-  // pixels where at least one fits.
+  // The picture: as large as the page allows at 4:3, in a whole multiple of 320x240 device
+  // pixels when that is nearly as large (each game pixel then the same size), else filling it.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const touchRow = document.getElementById('touch');
     const below = (touchRow.offsetHeight || 0) + (again.hidden ? 0 : again.offsetHeight + 12);
     const width = window.innerWidth;
     const height = Math.max(1, window.innerHeight - below);
-    const scale = Math.floor(Math.min(width * ratio / 320, height * ratio / 240));
-    let w, h;
-    if (scale >= 1) {
-      w = 320 * scale / ratio;
-      h = 240 * scale / ratio;
-    } else {
-      w = Math.min(width, height * 4 / 3);
-      h = w * 3 / 4;
-    }
+    const fit = Math.min(width * ratio / 320, height * ratio / 240);
+    const scale = Math.floor(fit) >= 1 && Math.floor(fit) >= 0.8 * fit ? Math.floor(fit) : fit;
+    const w = 320 * scale / ratio;
+    const h = 240 * scale / ratio;
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
   }
