@@ -1,5 +1,5 @@
-// The page around the game: the canvas, the keys and touches, the sound, fullscreen and the
-// end. The game itself (plonk.js, plonk.wasm) runs on this page's thread and sleeps at each of
+// The page around the game: the canvas, the keys and touches, the sound, fullscreen, the
+// recording's download and the end. The game itself (plonk.js, plonk.wasm) runs on this page's thread and sleeps at each of
 // its waits; everything here runs while it sleeps.
 'use strict';
 
@@ -11,6 +11,7 @@
   const image = context.createImageData(320, 200);
   const stage = document.getElementById('stage');
   const again = document.getElementById('again');
+  const end = document.getElementById('end');
   const message = document.getElementById('message');
   const encoder = new TextEncoder();
   let ready = false;
@@ -26,7 +27,7 @@
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const touchRow = document.getElementById('touch');
-    const below = (touchRow.offsetHeight || 0) + (again.hidden ? 0 : again.offsetHeight + 12);
+    const below = (touchRow.offsetHeight || 0) + (end.hidden ? 0 : end.offsetHeight + 12);
     const width = window.innerWidth;
     const height = Math.max(1, window.innerHeight - below);
     const fit = Math.min(width * ratio / 320, height * ratio / 240);
@@ -46,30 +47,60 @@
       stage.requestFullscreen().catch(() => {});
     }
   }
-  document.getElementById('fullscreen').addEventListener('click', (e) => {
-    toggleFullscreen();
-    e.currentTarget.blur();
-  });
+  // The buttons give the keys back to the game at once (a focused button would take Space
+  // and Enter); a click is no key for the game.
+  function onButton(id, action) {
+    document.getElementById(id).addEventListener('click', (e) => {
+      action();
+      e.currentTarget.blur();
+    });
+  }
+  onButton('fullscreen', toggleFullscreen);
   document.addEventListener('fullscreenchange', layout);
 
-  // Once per animation frame, the picture when it changed.
+  // The session's recording so far, as a plonk-replay script named for the moment: while the
+  // game runs it ends with a stop at the period the game has reached, after the end with the
+  // period it ended at.
+  function downloadRecording() {
+    if (!ready) return;
+    const at = Module._plonk_web_recording();
+    const text = Module.HEAPU8.slice(at, at + Module._plonk_web_recording_size());
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const name = `plonk-${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
+                 `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.txt`;
+    const url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+  onButton('download', downloadRecording);
+  onButton('downloadEnd', downloadRecording);
+
+  // The picture, when it changed.
+  function draw() {
+    if (!ready) return;
+    const at = Module._plonk_web_frame();
+    if (at === 0) return;
+    image.data.set(Module.HEAPU8.subarray(at, at + 320 * 200 * 4));
+    context.putImageData(image, 0, 0);
+    const now = performance.now();
+    if (firstFrameAt === 0) figures.firstFrameMs = firstFrameAt = now;
+    figures.pictureLagMs += now - Module._plonk_web_changed_ms();
+    ++figures.frames;
+  }
+  // Once per animation frame.
   function frame() {
-    if (ready) {
-      const at = Module._plonk_web_frame();
-      if (at !== 0) {
-        image.data.set(Module.HEAPU8.subarray(at, at + 320 * 200 * 4));
-        context.putImageData(image, 0, 0);
-        const now = performance.now();
-        if (firstFrameAt === 0) figures.firstFrameMs = firstFrameAt = now;
-        figures.pictureLagMs += now - Module._plonk_web_changed_ms();
-        ++figures.frames;
-      }
-    }
-    if (ended && again.hidden) {
+    draw();
+    if (ended && end.hidden) {
       // The program has given the display back: a blank screen.
       for (let i = 0; i < image.data.length; i += 4) image.data.set([0, 0, 0, 255], i);
       context.putImageData(image, 0, 0);
-      again.hidden = false;
+      end.hidden = false;
       layout();
     }
     requestAnimationFrame(frame);
@@ -264,6 +295,8 @@
                  totalMs: +(page + base + output).toFixed(1) };
       },
       ended: function () { return ended; },
+      // Puts the game's latest picture on the canvas now, not at the next animation frame.
+      draw: draw,
     };
   }
 })();

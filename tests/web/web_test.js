@@ -1,6 +1,6 @@
 // The page in headless Chromium, checked against the runner: the title and the first stage's
-// caption pixel for pixel, the keys, the touch, the autoplay code, the end, the sound and the
-// console.
+// caption pixel for pixel, the keys, the touch, the autoplay code, the session's recording
+// (downloaded from the page, replayed to the same pictures), the end, the sound and the console.
 //   node web_test.js --site DIR --replay PLONK_REPLAY --chromium CHROMIUM [--figures SECONDS]
 // With --figures it also plays in autoplay for that long and prints the figures for the
 // README (waits' lateness and drift, CPU, sound latency, sizes).
@@ -76,14 +76,20 @@ function canonical(shot) {
     return first.get(key);
   });
 }
-async function canvasIndices(page) {
-  const base64 = await page.evaluate(() => {
+// With download set, the page's download link is clicked first and the game's latest picture
+// put on the canvas, all in one go: the game cannot move on in between.
+async function canvasIndices(page, download = false) {
+  const base64 = await page.evaluate((download) => {
+    if (download) {
+      document.getElementById('download').click();
+      plonkTest.draw();
+    }
     const c = document.getElementById('screen');
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
     return btoa(s);
-  });
+  }, download);
   const rgb = Buffer.from(base64, 'base64');
   const out = new Uint8Array(320 * 200);
   for (let i = 0; i < out.length; ++i) {
@@ -153,6 +159,37 @@ function tones(samples, rate) {
   return out;
 }
 
+// Downloads through the page's own links land in a folder of the test's (see main).
+const downloads = { folder: null, begun: new Map(), completed: new Set() };
+async function takeDownload(click) {
+  const before = new Set(downloads.begun.keys());
+  const clicked = await click();
+  const guid = await poll(() => [...downloads.begun.keys()].find(
+    (g) => !before.has(g) && downloads.completed.has(g)), 5000);
+  if (!guid) return null;
+  return { name: downloads.begun.get(guid), clicked,
+           text: fs.readFileSync(path.join(downloads.folder, guid), 'utf8') };
+}
+
+// A recording replayed by the runner with a shot at period inserted in its place: the runner's
+// last line of output and the shot.
+let replays = 0;
+function replayWithShot(text, period) {
+  const lines = text.split('\n');
+  let at = lines.findIndex((l) => /^\d+ /.test(l) && (Number(l.split(' ')[0]) > period || / stop$/.test(l)));
+  if (at < 0) at = lines.length;
+  lines.splice(at, 0, `${period} shot moment`);
+  const name = `recording${++replays}`;
+  fs.writeFileSync(path.join(work, name + '.txt'), lines.join('\n'));
+  const out = execFileSync(args.replay, [path.join(work, name + '.txt'), path.join(work, name)],
+                           { encoding: 'utf8' }).trim().split('\n');
+  const shot = readIndexedPng(fs.readFileSync(path.join(work, name, 'moment.png')));
+  return { last: out[out.length - 1], indices: canonical(shot) };
+}
+const lastLine = (text) => text.trimEnd().split('\n').pop();
+const withoutLastLine = (text) => text.slice(0, text.trimEnd().lastIndexOf('\n') + 1);
+const recordingName = /^plonk-\d{8}-\d{6}\.txt$/;
+
 async function main() {
   const shots = runnerShots();
   palette = new Map();
@@ -181,6 +218,12 @@ async function main() {
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
     defaultViewport: { width: 960, height: 720, hasTouch: true },
   });
+  downloads.folder = fs.mkdtempSync(path.join(work, 'downloads-'));
+  const cdp = await browser.target().createCDPSession();
+  cdp.on('Browser.downloadWillBegin', (e) => downloads.begun.set(e.guid, e.suggestedFilename));
+  cdp.on('Browser.downloadProgress', (e) => { if (e.state === 'completed') downloads.completed.add(e.guid); });
+  await cdp.send('Browser.setDownloadBehavior',
+                 { behavior: 'allowAndName', downloadPath: downloads.folder, eventsEnabled: true });
   const errors = [];
   try {
     const page = await browser.newPage();
@@ -268,6 +311,22 @@ async function main() {
     check(pairs.length >= 20 && positions >= 5 && close >= pairs.length * 0.6,
           `autoplay: the paddle follows the ball (${positions} positions, ${close} of ${pairs.length} within 8 px of ${typical})`);
 
+    // The recording while the game runs, from the link at the top (a real click, which gives
+    // the keys back at once), then again with the picture of that very moment: it replays up
+    // to the period the game has reached, to the same picture.
+    const first = await takeDownload(() => page.click('#download'));
+    const focus = await page.evaluate(() => document.activeElement === document.body);
+    check(first && recordingName.test(first.name) && /^\d+ stop$/.test(lastLine(first.text)) && focus,
+          `"Download recording" gives ${first && first.name} ending "${first && lastLine(first.text)}", and leaves the keys to the game`);
+    const moment = await takeDownload(() => canvasIndices(page, true));
+    if (check(moment && /^\d+ stop$/.test(lastLine(moment.text)), 'a second download while the game runs')) {
+      const stop = Number(lastLine(moment.text).split(' ')[0]);
+      const replayed = replayWithShot(moment.text, stop);
+      check(replayed.last === `stopped at ${stop}` && same(replayed.indices, moment.clicked),
+            `it replays to the period the game had reached (${replayed.last}), to the picture then on the page (${differing(replayed.indices, moment.clicked)} pixels differ)`);
+      check(first && moment.text.startsWith(withoutLastLine(first.text)), 'the first download is the start of the second');
+    }
+
     let figures = null;
     if (figureSeconds > 0) figures = await measure(page, browser, figureSeconds);
 
@@ -293,13 +352,34 @@ async function main() {
       asked = await poll(async () => exitBox(await canvasIndices(page)), 1000, 20);
     }
     check(asked, 'Escape asks for a key to exit');
+    const exitScreen = await canvasIndices(page);
     await page.keyboard.press('KeyX');
     const ended = await poll(async () => {
-      const done = await page.evaluate(() => plonkTest.ended() && !document.getElementById('again').hidden);
+      const done = await page.evaluate(() => plonkTest.ended() && !document.getElementById('end').hidden);
       return done && (await canvasIndices(page)).every((v) => v === 0);
     }, 3000);
     check(ended, 'a key then ends the game: a blank screen and "Play again"');
-    check(await page.$eval('#again', (b) => b.textContent) === 'Play again', 'the button says "Play again"');
+    check(await page.$eval('#again', (b) => b.textContent) === 'Play again' &&
+          await page.$eval('#downloadEnd', (b) => b.textContent) === 'Download recording',
+          'the buttons say "Play again" and "Download recording"');
+
+    // The whole session's recording, from the link beside "Play again": the keys played, in
+    // order, and none for the clicks; it ends where the game did, and the period before that
+    // is the exit screen the page showed.
+    const whole = await takeDownload(() => page.click('#downloadEnd'));
+    const endLine = whole ? /^# ended at (\d+)$/.exec(lastLine(whole.text)) : null;
+    if (check(whole && recordingName.test(whole.name) && endLine,
+              `after the end it gives ${whole && whole.name} ending "${whole && lastLine(whole.text)}"`)) {
+      const played = whole.text.split('\n').filter((l) => /^\d+ (key|down|up|alt) /.test(l))
+        .map((l) => l.split(' ').slice(1).join(' ')).join(', ');
+      check(/^key Space(, key Right){3}, key Left, down Alt, key KP2, key KP5, key KP0, up Alt(, key Escape)+, key x$/.test(played),
+            `it holds the keys played and nothing else (${played})`);
+      check(moment && whole.text.startsWith(withoutLastLine(moment.text)), 'the download while the game ran is its start');
+      const endPeriod = Number(endLine[1]);
+      const replayed = replayWithShot(whole.text, endPeriod - 1);
+      check(replayed.last === `ended at ${endPeriod}` && same(replayed.indices, exitScreen),
+            `it replays to the same end (${replayed.last}), the exit screen as the page showed it (${differing(replayed.indices, exitScreen)} pixels differ)`);
+    }
 
     // Where worklets are missing: the ScriptProcessor plays the same tones.
     const fallback = await browser.newPage();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/errors.hpp"
 #include "script/key_names.hpp"
@@ -16,48 +17,32 @@ std::string Reason() {
 
 }  // namespace
 
-Recorder::~Recorder() {
-  std::string ignored;
-  Close(ignored);
-}
-
-bool Recorder::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
-    error = "cannot write the recording " + path + ": " + Reason();
-    return false;
-  }
-  path_ = path;
-  lastFlush_ = std::chrono::steady_clock::now();
-  return true;
-}
-
-std::string Recorder::ClockText(std::int32_t hundredths) {
+std::string RecordingScript::ClockText(std::int32_t hundredths) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", hundredths / 360000 % 24,
                 hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
   return text;
 }
 
-void Recorder::Begin(std::int32_t startHundredths) {
-  std::lock_guard lock(mutex_);
-  pending_ += "# A session of plonk, recorded with --record; replay it with plonk-replay.\n";
-  pending_ += "# Key presses are written at the period the game took them. A '#' cannot be\n";
-  pending_ += "# named (it starts a comment): it is written as alt 35, the same key-down and\n";
-  pending_ += "# character. There is no sound line: the replay gives the same tones.\n";
-  pending_ += "clock " + ClockText(startHundredths) + "\n";
+void RecordingScript::Begin(std::int32_t startHundredths, std::string_view origin) {
+  text_ += "# A session of plonk, ";
+  text_ += origin;
+  text_ += "; replay it with plonk-replay.\n";
+  text_ += "# Key presses are written at the period the game took them. A '#' cannot be\n";
+  text_ += "# named (it starts a comment): it is written as alt 35, the same key-down and\n";
+  text_ += "# character. There is no sound line: the replay gives the same tones.\n";
+  text_ += "clock " + ClockText(startHundredths) + "\n";
 }
 
-void Recorder::Line(std::int64_t period, const char* what) {
-  pending_ += std::to_string(period);
-  pending_ += ' ';
-  pending_ += what;
-  pending_ += '\n';
+void RecordingScript::Line(std::int64_t period, std::string_view what) {
+  text_ += std::to_string(period);
+  text_ += ' ';
+  text_ += what;
+  text_ += '\n';
   lastPeriod_ = period;
 }
 
-void Recorder::Note(std::int64_t period, const KeyAction& action) {
-  std::lock_guard lock(mutex_);
+void RecordingScript::Note(std::int64_t period, const KeyAction& action) {
   const Key& key = action.key;
   switch (action.kind) {
     case KeyAction::Kind::Fullscreen:
@@ -86,7 +71,7 @@ void Recorder::Note(std::int64_t period, const KeyAction& action) {
   }
   if (key.kind == KeyKind::Keypad && altHeld_) composing_ = true;
   if (const auto name = KeyName(key)) {
-    Line(period, ("key " + std::string(*name)).c_str());
+    Line(period, "key " + std::string(*name));
     return;
   }
   // A character no name stands for ('#'): the same key-down and character through its code.
@@ -94,37 +79,83 @@ void Recorder::Note(std::int64_t period, const KeyAction& action) {
   if (key.kind != KeyKind::Char || code == 0) return;
   const std::string alt = "alt " + std::to_string(code);
   if (!altHeld_) {
-    Line(period, alt.c_str());
+    Line(period, alt);
   } else if (!composing_) {
     // Alt is held with no code begun: let it go, type the code, hold it again.
     Line(period, "up Alt");
-    Line(period, alt.c_str());
+    Line(period, alt);
     Line(period, "down Alt");
   } else {
-    pending_ += "# " + std::to_string(period) + ": character " + std::to_string(code) +
-                " typed in the middle of an Alt code cannot be written\n";
+    text_ += "# " + std::to_string(period) + ": character " + std::to_string(code) +
+             " typed in the middle of an Alt code cannot be written\n";
   }
+}
+
+void RecordingScript::Stopped(std::int64_t period) {
+  Line(period, "stop");
+}
+
+void RecordingScript::Ended(std::int64_t period) {
+  // A replay ends at its last event: a key let go that is not held changes nothing and carries
+  // the replay to the period the game ended at.
+  if (period > lastPeriod_) Line(period, "up Shift");
+  text_ += "# ended at " + std::to_string(period) + "\n";
+  ended_ = true;
+}
+
+void RecordingScript::TakeText(std::string& into) {
+  into.swap(text_);
+  text_.clear();
+}
+
+std::string RecordingScript::SoFar(std::int64_t reached) const {
+  if (ended_) return text_;
+  RecordingScript stopped = *this;
+  stopped.Stopped(reached);
+  return std::move(stopped.text_);
+}
+
+Recorder::~Recorder() {
+  std::string ignored;
+  Close(ignored);
+}
+
+bool Recorder::Open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) {
+    error = "cannot write the recording " + path + ": " + Reason();
+    return false;
+  }
+  path_ = path;
+  lastFlush_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+void Recorder::Begin(std::int32_t startHundredths) {
+  std::lock_guard lock(mutex_);
+  script_.Begin(startHundredths, "recorded with --record");
+}
+
+void Recorder::Note(std::int64_t period, const KeyAction& action) {
+  std::lock_guard lock(mutex_);
+  script_.Note(period, action);
 }
 
 void Recorder::Stopped(std::int64_t period) {
   std::lock_guard lock(mutex_);
-  Line(period, "stop");
+  script_.Stopped(period);
 }
 
 void Recorder::Ended(std::int64_t period) {
   std::lock_guard lock(mutex_);
-  // A replay ends at its last event: a key let go that is not held changes nothing and carries
-  // the replay to the period the game ended at.
-  if (period > lastPeriod_) Line(period, "up Shift");
-  pending_ += "# ended at " + std::to_string(period) + "\n";
+  script_.Ended(period);
 }
 
 bool Recorder::Flush(std::string& error) {
   if (file_ == nullptr || failed_) return true;
   {
     std::lock_guard lock(mutex_);
-    writing_.swap(pending_);
-    pending_.clear();
+    script_.TakeText(writing_);
   }
   lastFlush_ = std::chrono::steady_clock::now();
   if (writing_.empty()) return true;

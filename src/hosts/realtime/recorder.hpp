@@ -5,17 +5,55 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "hosts/realtime/key_actions.hpp"
 #include "platform/host.hpp"
 
 namespace plonk {
 
-// Writes a real session as a runner script that replays to the same game: the clock line of
-// period 0, then every key action at the period the game took it from the inbox. Lines are
-// formatted on the game thread into memory and written to the file by Flush, which any thread
-// may call (the window's loop does, a few times a second), so the game never waits on the
-// disk.
+// Formats a real session as a runner script that replays to the same game: the clock line of
+// period 0, then every key action at the period the game took it from the inbox, then the end.
+// It keeps the text; a sink takes it (the desktop's Recorder writes it to a file as it goes,
+// the page keeps it whole for its download link). Not thread-safe.
+class RecordingScript {
+ public:
+  // Before the game starts: the time of day at period 0; origin says how it was recorded, for
+  // the header ("recorded with --record").
+  void Begin(std::int32_t startHundredths, std::string_view origin);
+  // An action applied to the key queue at period.
+  void Note(std::int64_t period, const KeyAction& action);
+  // The session was cut off while the game was at period (a closed window).
+  void Stopped(std::int64_t period);
+  // The game ended through EndProgram at period.
+  void Ended(std::int64_t period);
+
+  bool HasEnded() const { return ended_; }
+  // The text formatted and not taken yet.
+  const std::string& Text() const { return text_; }
+  // Hands the text to into (its old contents go) and starts again from nothing, keeping the
+  // state that later lines depend on.
+  void TakeText(std::string& into);
+  // The whole script as it would replay now, the game being at period reached: the text with a
+  // stop line at reached, or the text as it stands once the game has ended.
+  std::string SoFar(std::int64_t reached) const;
+
+  // HH:MM:SS.cc, as the clock line takes it.
+  static std::string ClockText(std::int32_t hundredths);
+
+ private:
+  void Line(std::int64_t period, std::string_view what);
+
+  std::string text_;
+  std::int64_t lastPeriod_ = 0;
+  bool altHeld_ = false;    // the key queue's Alt, followed from the actions
+  bool composing_ = false;  // a keypad digit typed while Alt is held
+  bool ended_ = false;
+};
+
+// Writes a real session to a file as a RecordingScript formats it. Lines are formatted on the
+// game thread into memory and written to the file by Flush, which any thread may call (the
+// window's loop does, a few times a second), so the game never waits on the disk.
 class Recorder {
  public:
   Recorder() = default;
@@ -45,21 +83,13 @@ class Recorder {
 
   static constexpr std::chrono::milliseconds kInterval{500};
 
-  // HH:MM:SS.cc, as the clock line takes it.
-  static std::string ClockText(std::int32_t hundredths);
-
  private:
-  void Line(std::int64_t period, const char* what);
-
   std::mutex mutex_;
-  std::string pending_;  // formatted, not yet written
-  std::string writing_;  // the flushing side's copy
+  RecordingScript script_;  // formatted, not yet written
+  std::string writing_;     // the flushing side's copy
   std::FILE* file_ = nullptr;
   std::string path_;
   bool failed_ = false;
-  std::int64_t lastPeriod_ = 0;
-  bool altHeld_ = false;    // the key queue's Alt, followed from the actions
-  bool composing_ = false;  // a keypad digit typed while Alt is held
   std::chrono::steady_clock::time_point lastFlush_{};
 };
 

@@ -34,6 +34,17 @@ std::int64_t Lateness::Quantile(double q) const {
   return 0;
 }
 
+WebHost::WebHost(Keyboard& keyboard, WebClock& clock, ToneSchedule& tones)
+    : keyboard_(keyboard), clock_(clock), tones_(tones) {
+  inbox_.SetObserver(
+      [this](std::int64_t at, const KeyAction& action) { recording_.Note(at, action); });
+}
+
+void WebHost::Start() {
+  clock_.Restart();
+  recording_.Begin(StartHundredths(), "recorded in the browser");
+}
+
 void WebHost::SleepUntil(std::int64_t t, bool byKey) {
   plonk_sleep_until(static_cast<double>(t) / 1e6, byKey ? 1 : 0);
 }
@@ -57,6 +68,7 @@ std::int64_t WebHost::Finish(std::int64_t at, bool timed) {
 std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                            const Screen& screen) {
   screen_ = &screen;
+  reached_ = now;
   if (screen.Image() != last_) {
     last_ = screen.Image();
     changed_ = WebClock::NowNanos();
@@ -83,6 +95,7 @@ std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDow
 }
 
 void WebHost::Ending(std::int64_t at) {
+  recording_.Ended(at);
   tones_.Cut(at);
   tones_.Mute();
   ended_ = true;

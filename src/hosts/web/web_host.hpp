@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "hosts/realtime/key_actions.hpp"
 #include "hosts/realtime/key_inbox.hpp"
+#include "hosts/realtime/recorder.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
 #include "hosts/web/web_clock.hpp"
 #include "platform/host.hpp"
@@ -36,18 +38,23 @@ class Lateness {
 // until a timer at the wait's absolute instant, or a key-down when the wait may end on one.
 // Keys come in from the page's event handlers as the game sleeps and reach the game only at
 // the end of a wait, at the period it ends at. The picture is read by the page at each
-// animation frame from the screen the game last waited with.
+// animation frame from the screen the game last waited with. Every session is recorded, in
+// memory, as the desktop's --record writes it, for the page's download link.
 class WebHost : public Host {
  public:
-  WebHost(Keyboard& keyboard, WebClock& clock, ToneSchedule& tones)
-      : keyboard_(keyboard), clock_(clock), tones_(tones) {}
+  WebHost(Keyboard& keyboard, WebClock& clock, ToneSchedule& tones);
+
+  // Period 0: restarts the clock and begins the recording with its time of day, the start the
+  // game's ReadClock counts from.
+  void Start();
 
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                     const Screen& screen) override;
   void ToneQueued(const ToneRecord& tone) override { tones_.Add(tone); }
   void ToneCut(std::int64_t at) override { tones_.Cut(at); }
   std::int32_t StartHundredths() const override { return clock_.StartHundredths(); }
-  // Silences the sound, tells the page and never returns: the page keeps the last picture.
+  // Ends the recording, silences the sound, tells the page and never returns: the page keeps
+  // the last picture.
   void Ending(std::int64_t at) override;
 
   // From the page's event handlers, while the game sleeps. A key-down wakes a wait that ends on
@@ -57,6 +64,10 @@ class WebHost : public Host {
   // The screen of the game's latest wait (null before the first).
   const Screen* Shown() const { return screen_; }
   bool Ended() const { return ended_; }
+  // The session's script so far: while the game runs it ends with a stop at the period the
+  // game has reached (the start of the wait it sleeps in), so that it replays up to there;
+  // after the end, with the period of EndProgram.
+  std::string Recording() const { return recording_.SoFar(reached_); }
   const Lateness& WaitLateness() const { return lateness_; }
   // The latest wait's end: its period and how late it was.
   std::int64_t LastPeriod() const { return lastPeriod_; }
@@ -74,6 +85,8 @@ class WebHost : public Host {
   WebClock& clock_;
   ToneSchedule& tones_;
   KeyInbox inbox_;
+  RecordingScript recording_;
+  std::int64_t reached_ = 0;  // the latest wait's start
   const Screen* screen_ = nullptr;
   bool keyDownPosted_ = false;
   bool ended_ = false;

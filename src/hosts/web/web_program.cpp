@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "hosts/realtime/tone_schedule.hpp"
@@ -35,6 +36,7 @@ struct Page {
   bool drawn = false;
   std::array<std::uint32_t, 256> rgba{};  // the default palette as canvas pixels
   std::array<std::uint32_t, Screen::kWidth * Screen::kHeight> frame{};
+  std::string recording;  // the latest one the page asked for
 };
 
 Page& ThePage() {
@@ -60,7 +62,7 @@ void RunWebProgram(const std::function<void(Platform&)>& game) {
     page.rgba[i] = 0xff000000u | std::uint32_t{ExpandLevel(palette[i].b)} << 16 |
                    std::uint32_t{ExpandLevel(palette[i].g)} << 8 | ExpandLevel(palette[i].r);
   }
-  page.clock.Restart();  // period 0: the game starts now
+  page.host.Start();  // period 0: the game starts now
   Platform platform(page.host, page.keyboard);
   game(platform);
 }
@@ -118,6 +120,18 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_frame() {
 // When the picture plonk_web_frame gives was finished (performance.now(), ms).
 EMSCRIPTEN_KEEPALIVE double plonk_web_changed_ms() {
   return static_cast<double>(ThePage().host.ChangedNanos()) / 1e6;
+}
+
+// The session's script so far (see WebHost::Recording), for the download link; its length is
+// plonk_web_recording_size's.
+EMSCRIPTEN_KEEPALIVE const char* plonk_web_recording() {
+  plonk::Page& page = ThePage();
+  page.recording = page.host.Recording();
+  return page.recording.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int plonk_web_recording_size() {
+  return static_cast<int>(ThePage().recording.size());
 }
 
 EMSCRIPTEN_KEEPALIVE int plonk_web_ended() {

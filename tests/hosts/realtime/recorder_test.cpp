@@ -167,6 +167,56 @@ TEST_F(RecorderTest, WritesWhenFlushedAndEndsWithStopWhenClosed) {
   EXPECT_EQ(text.substr(text.size() - 7), "9 stop\n");
 }
 
+// The file is written in pieces, a flush at every period, yet holds what the page keeps whole:
+// an Alt code cut by a flush still composes, the end goes where it went.
+TEST_F(RecorderTest, TheFileInPiecesIsTheScriptKeptWhole) {
+  const std::vector<Timed> session{
+      {3, Press(KeyKind::Alt)},       {4, Press(KeyKind::Keypad, 2)},
+      {5, Press(KeyKind::Char, '#')}, {6, Release(KeyKind::Alt)},
+      {8, Press(KeyKind::Alt)},       {9, Press(KeyKind::Char, '#')},
+      {10, Release(KeyKind::Alt)},    {11, NoText()},
+  };
+  Recorder recorder;
+  RecordingScript script;
+  std::string error;
+  ASSERT_TRUE(recorder.Open(path_.string(), error)) << error;
+  recorder.Begin(100);
+  script.Begin(100, "recorded with --record");
+  for (const Timed& timed : session) {
+    recorder.Note(timed.period, timed.action);
+    script.Note(timed.period, timed.action);
+    ASSERT_TRUE(recorder.Flush(error)) << error;
+  }
+  recorder.Ended(12);
+  script.Ended(12);
+  ASSERT_TRUE(recorder.Close(error)) << error;
+  EXPECT_EQ(ReadAll(path_), script.Text());
+}
+
+// What the page's link gives: while the game runs the script so far with a stop at the period
+// the game has reached, the recording itself going on untouched; after the end, the script as
+// it ended, wherever the game is said to be.
+TEST(RecordingScriptTest, SoFarStopsWhereTheGameIsUntilItEnds) {
+  RecordingScript script;
+  script.Begin(360000, "recorded in the browser");
+  script.Note(5, Press(KeyKind::Space));
+  const std::string before = script.Text();
+  const std::string running = script.SoFar(9);
+  EXPECT_EQ(running, before + "9 stop\n");
+  EXPECT_EQ(script.Text(), before);
+  EXPECT_NE(running.find("# A session of plonk, recorded in the browser;"), std::string::npos);
+  const Script parsed = ParseScript(running);
+  EXPECT_EQ(parsed.startHundredths, 360000);
+  EXPECT_EQ(EndPeriod(parsed), 9);
+
+  script.Note(12, Press(KeyKind::Escape));
+  script.Ended(20);
+  EXPECT_TRUE(script.HasEnded());
+  EXPECT_EQ(script.Text(), before + "12 key Escape\n20 up Shift\n# ended at 20\n");
+  EXPECT_EQ(script.SoFar(20), script.Text());
+  EXPECT_EQ(script.SoFar(3), script.Text());
+}
+
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsSaidSo) {
   Recorder recorder;
   std::string error;
