@@ -6,7 +6,7 @@
 set -euo pipefail
 
 play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
-build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev)
+build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-pil)
 web=(cmake make ninja-build emscripten node-acorn nodejs)
 case "${1:-build}" in
   play) packages=("${play[@]}") ;;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/file_palette.hpp"
 #include "platform/screen.hpp"
 
 namespace plonk {
@@ -11,10 +12,5 @@ namespace plonk {
 // PLTE holds the default palette with each 6-bit level v as round(v * 255 / 63). The bytes
 // depend only on the image (no time or text chunks). Throws std::runtime_error if encoding fails.
 std::vector<std::uint8_t> EncodePng(const Screen::Pixels& pixels);
-
-// A 6-bit palette level as an 8-bit one.
-constexpr std::uint8_t ExpandLevel(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level * 255 + 31) / 63);
-}
 
 }  // namespace plonk

@@ -9,6 +9,7 @@
 #include "media/png_writer.hpp"
 #include "media/wav_writer.hpp"
 #include "platform/platform.hpp"
+#include "replay/films.hpp"
 #include "replay/json_writer.hpp"
 
 namespace plonk {
@@ -24,8 +25,29 @@ class ReplayHost : public VirtualHost {
     std::size_t tonesBefore;  // the tones queued before the cut
   };
 
-  ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, OutputFile& toneLog, bool keepTones)
-      : VirtualHost(keyboard, startHundredths), toneLog_(toneLog), keepTones_(keepTones) {}
+  ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, OutputFile& toneLog, bool keepTones,
+             Films& films)
+      : VirtualHost(keyboard, startHundredths),
+        toneLog_(toneLog),
+        keepTones_(keepTones),
+        films_(films) {}
+
+  // The screen the game leaves as it starts to wait is the screen of every period until the
+  // wait ends (or the run stops in it): the films take their frames of those periods from it
+  // once the wait is over, before the game draws again.
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
+                    const Screen& screen) override {
+    if (films_.NextFrame() == kForever) return VirtualHost::Wait(now, end, wakeOnKeyDown, screen);
+    std::int64_t woke;
+    try {
+      woke = VirtualHost::Wait(now, end, wakeOnKeyDown, screen);
+    } catch (const RunStopped& stopped) {
+      films_.Show(stopped.period, screen.Image());
+      throw;
+    }
+    films_.Show(woke - 1, screen.Image());
+    return woke;
+  }
 
   void ToneQueued(const ToneRecord& tone) override {
     WriteToneLine(tone);
@@ -54,6 +76,7 @@ class ReplayHost : public VirtualHost {
 
   OutputFile& toneLog_;
   bool keepTones_;
+  Films& films_;
   std::vector<Cut> cuts_;
 };
 
@@ -121,15 +144,16 @@ InputEvent ToInput(const ScriptEvent& event) {
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry) {
   using Type = ScriptEvent::Type;
-  Keyboard keyboard;
-  OutputFile toneLog(outDir / "tones.txt");
-  ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value());
-  Platform platform(host, keyboard);
-  Game game(platform);
-
   // Events after the end are never reached; the end itself is always a checkpoint, so the
   // run cannot wait for ever.
   const std::int64_t end = EndPeriod(script);
+  Keyboard keyboard;
+  OutputFile toneLog(outDir / "tones.txt");
+  Films films(script, outDir, end);
+  ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value(), films);
+  Platform platform(host, keyboard);
+  Game game(platform);
+
   const std::vector<ScriptEvent>& events = script.events;
   std::int64_t lastCheckpoint = -1;
   for (const ScriptEvent& event : events) {
@@ -171,6 +195,7 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
     result = {ReplayResult::End::Error, platform.Now(), error.what()};
   }
 
+  films.Finish();
   toneLog.Close();
   if (script.soundRate) WriteSound(outDir / "sound.wav", host, *script.soundRate, result.period);
   return result;
