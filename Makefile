@@ -9,7 +9,7 @@ endif
 # ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
 export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps play test asan bench soak random-play fuzz format tidy clean docs-media
+.PHONY: deps play test asan bench soak random-play fuzz package format tidy clean docs-media
 
 deps:
 	@bash tools/deps.sh
@@ -57,6 +57,19 @@ docs-media: deps
 	rm -rf build/docs-media
 	./build/release/app/plonk-replay docs/demo.txt build/docs-media
 	cd build/docs-media && cp $(DOCS_MEDIA) $(CURDIR)/docs/
+
+# The Debian package build/package/plonk_VERSION_ARCH.deb: a release build of the game and the
+# runner without tests or benchmarks, with Debian's hardening flags, laid out as Debian has
+# games (/usr/games/plonk).
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package:
+	@bash tools/deps.sh package
+	cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLONK_BUILD_TESTS=OFF \
+	  -DPLONK_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+	  -DPLONK_INSTALL_LICENSE=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build/package --target package
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

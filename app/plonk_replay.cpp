@@ -8,11 +8,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "media/output_file.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -54,12 +57,75 @@ bool MakeOutDir(const std::filesystem::path& dir) {
   return false;
 }
 
+constexpr char kUsageHint[] = "usage: plonk-replay SCRIPT OUTDIR (see plonk-replay --help)";
+
+constexpr char kHelp[] =
+    "usage: plonk-replay SCRIPT OUTDIR    (the script language and the outputs: docs/replay.md)\n"
+    "\n"
+    "Runs the game on a virtual clock, with no window and no sound device, driven by the key\n"
+    "presses of SCRIPT (a file, or - for standard input), and writes what a player would have\n"
+    "seen and heard into OUTDIR, which is created if missing: NAME.png screenshots, NAME.json\n"
+    "states, NAME.gif films, tones.txt and, with a sound line, sound.wav. The last line on\n"
+    "standard output says how the run ended.\n"
+    "\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n"
+    "  --           end of options (for a SCRIPT whose name starts with -)\n"
+    "\n"
+    "Exit status: 0 the run ended; 1 an output could not be written; 2 a bad command line or\n"
+    "script (nothing is run); 3 the game stopped on an error of the platform services.\n"
+    "See also plonk-replay(6).\n";
+
+// What the command line asks for: the two operands, or a text to print and leave.
+struct CommandLine {
+  std::vector<std::string> operands;
+  bool help = false;
+  bool version = false;
+};
+
+// Options anywhere before "--"; a lone "-" is standard input, not an option. The first unknown
+// option is the one named; it wins over --help so that a typo is never silently ignored.
+std::optional<CommandLine> ReadCommandLine(int argc, char** argv) {
+  CommandLine line;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!options || arg == "-" || arg.empty() || arg.front() != '-') {
+      line.operands.emplace_back(arg);
+    } else if (arg == "--") {
+      options = false;
+    } else if (arg == "--help") {
+      line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
+    } else {
+      Complain("unknown option \"" + std::string(arg) + "\"; " + kUsageHint);
+      return std::nullopt;
+    }
+  }
+  return line;
+}
+
+// --help and --version: a text on standard output that must arrive.
+int Print(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  Complain("cannot write to standard output");
+  return kOutputFailed;
+}
+
 int Run(int argc, char** argv) {
-  if (argc != 3) {
-    Complain("usage: plonk-replay SCRIPT OUTDIR");
+  const auto line = ReadCommandLine(argc, argv);
+  if (!line) return kBadUse;
+  if (line->help) return Print(kHelp);
+  if (line->version) return Print(std::string("plonk-replay ") + plonk::kVersion + "\n");
+  if (line->operands.size() != 2) {
+    Complain("expected SCRIPT and OUTDIR, got " + std::to_string(line->operands.size()) +
+             (line->operands.size() == 1 ? " argument; " : " arguments; ") + kUsageHint);
     return kBadUse;
   }
-  const auto text = ReadScript(argv[1]);
+  const std::string& scriptName = line->operands[0];
+  const auto text = ReadScript(scriptName);
   if (!text) return kBadUse;
   plonk::Script script;
   try {
@@ -68,7 +134,7 @@ int Run(int argc, char** argv) {
     Complain(error.what());
     return kBadUse;
   }
-  const std::filesystem::path outDir = argv[2];
+  const std::filesystem::path outDir = line->operands[1];
   if (!MakeOutDir(outDir)) return kBadUse;
 
   const plonk::ReplayResult result = plonk::RunReplay(script, outDir);

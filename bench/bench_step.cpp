@@ -8,6 +8,7 @@
 #include "game/game_state.hpp"
 #include "game/levels/levels.hpp"
 #include "game/playfield/playfield.hpp"
+#include "platform/host.hpp"
 #include "platform/platform.hpp"
 
 namespace plonk {
@@ -19,7 +20,7 @@ class InstantHost : public Host {
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool, const Screen&) override {
     return end == kForever ? now + 1 : end;
   }
-  std::int32_t StartHundredths() const override { return 4320000; }
+  std::int32_t StartHundredths() const override { return kNoonHundredths; }
 };
 
 void BM_BallStepInPlay(benchmark::State& state) {

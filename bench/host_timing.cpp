@@ -14,7 +14,9 @@
 
 #include <sys/resource.h>
 
+#include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
+#include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
 
@@ -33,7 +35,8 @@ class TimingHost : public Host {
 
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                     const Screen&) override {
-    const std::int64_t at = clock_.Wait(now, end, wakeOnKeyDown, keyboard_);
+    const std::int64_t at = clock_.Wait(now, end, wakeOnKeyDown, inbox_);
+    inbox_.Drain(keyboard_, at);
     const auto late = Steady::now() - clock_.InstantOf(at);
     lateness_.push_back(std::chrono::duration<double, std::micro>(late).count());
     return at;
@@ -45,6 +48,7 @@ class TimingHost : public Host {
  private:
   RealClock& clock_;
   Keyboard& keyboard_;
+  KeyInbox inbox_;
   std::vector<double> lateness_;
 };
 
@@ -55,7 +59,6 @@ double Percentile(const std::vector<double>& sorted, double p) {
 }
 
 int Run(double seconds) {
-  constexpr double kPeriodsPerSecond = kPitHz / kPeriodPitTicks;
   const auto periods = static_cast<std::int64_t>(seconds * kPeriodsPerSecond);
   Keyboard keyboard;
   RealClock::PrepareWaitingThread();  // as the game thread does

@@ -3,16 +3,20 @@
 #   deps.sh [play|build|web]   play: what building and playing the game needs; build (the
 #                              default): also the runner, tests and benchmarks; web: the
 #                              browser build. PLONK_CI_TOOLS=1 adds what CI checks with.
+#   deps.sh package            what `make package` needs to build the Debian package.
 set -euo pipefail
 
 play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
 build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-pil)
 web=(cmake make ninja-build emscripten node-acorn nodejs)
+# dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; CPack finds the ELF files with file.
+package=("${play[@]}" libgif-dev dpkg-dev file)
 case "${1:-build}" in
   play) packages=("${play[@]}") ;;
   build) packages=("${build[@]}") ;;
   web) packages=("${web[@]}") ;;
-  *) echo "deps: unknown task: $1 (play, build or web)" >&2; exit 2 ;;
+  package) packages=("${package[@]}") ;;
+  *) echo "deps: unknown task: $1 (play, build, web or package)" >&2; exit 2 ;;
 esac
 # CI also checks the formatting, runs the real window under Xvfb (with a window manager),
 # fuzzes with clang's libFuzzer, validates the desktop files, builds the package and drives the

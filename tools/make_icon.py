@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Renders the desktop icon from the game's own warp icon.
+"""Renders the desktop icons from the game's own warp icon.
 
-    tools/make_icon.py PLONK_REPLAY [OUT.png]      (default data/plonk.png)
+    tools/make_icon.py PLONK_REPLAY [OUTDIR]      (default data/icons)
 
 Runs plonk-replay on a script that lets the autoplay mode play into level 3, with a shot every
-few hundred periods, takes the first shot whose prize box shows the warp icon, crops the box
-(18x15 pixels with its outline), blows it up by whole pixels and centres it on a transparent
-128x128 square. Python's standard library only.
+few hundred periods, and takes the first shot whose prize box shows the warp icon. For each
+icon size it crops the box (18x15 pixels with its outline), blows it up by whole pixels and
+centres it on a transparent square, written to OUTDIR/SIZE/APP_ID.png. Where the outlined box
+would fill less than four fifths of the square at a whole scale (16, 32 and 48 px), the box's
+16x13 interior alone is scaled instead, so that small icons are not mostly empty. Python's
+standard library only.
 """
 
 import os
@@ -16,9 +19,9 @@ import sys
 import tempfile
 import zlib
 
+APP_ID = 'io.github.plonkatronicwhizzle.plonk'  # as in the top CMakeLists.txt
 BOX = (159, 8, 176, 22)  # the prize box, outline included
-SIZE = 128
-SCALE = 7  # 18x15 becomes 126x105
+SIZES = (16, 32, 48, 64, 128, 256)
 
 
 def read_png(path):
@@ -89,13 +92,35 @@ def shows_warp_icon(rows):
     return corners == [54] * 4 and rows[15][167] == 20
 
 
+def crop_and_scale(size):
+    """The part of the screen to scale for this size, as (x1, y1, x2, y2), and the scale."""
+    x1, y1, x2, y2 = BOX
+    scale = size // (x2 - x1 + 1)
+    if scale * (x2 - x1 + 1) * 5 >= size * 4:
+        return BOX, scale
+    inner = (x1 + 1, y1 + 1, x2 - 1, y2 - 1)
+    return inner, size // (x2 - x1 - 1)
+
+
+def render(rows, palette, size):
+    (x1, y1, x2, y2), scale = crop_and_scale(size)
+    w, h = (x2 - x1 + 1) * scale, (y2 - y1 + 1) * scale
+    left, top = (size - w) // 2, (size - h) // 2
+    pixels = [(0, 0, 0, 0)] * (size * size)
+    for y in range(h):
+        for x in range(w):
+            index = rows[y1 + y // scale][x1 + x // scale]
+            pixels[(top + y) * size + left + x] = palette[index] + (255,)
+    return pixels
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
     replay = sys.argv[1]
     out = sys.argv[2] if len(sys.argv) == 3 else os.path.normpath(os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), '..', 'data', 'plonk.png'))
+        os.path.dirname(os.path.abspath(__file__)), '..', 'data', 'icons'))
     with tempfile.TemporaryDirectory() as work:
         # Any key leaves the title; the autoplay code typed twice in one period reaches the key
         # table (the ball step's own key read takes the first).
@@ -117,16 +142,12 @@ def main():
         else:
             print('make_icon: the warp icon never showed', file=sys.stderr)
             return 1
-    x1, y1, x2, y2 = BOX
-    w, h = (x2 - x1 + 1) * SCALE, (y2 - y1 + 1) * SCALE
-    left, top = (SIZE - w) // 2, (SIZE - h) // 2
-    pixels = [(0, 0, 0, 0)] * (SIZE * SIZE)
-    for y in range(h):
-        for x in range(w):
-            index = rows[y1 + y // SCALE][x1 + x // SCALE]
-            pixels[(top + y) * SIZE + left + x] = palette[index] + (255,)
-    write_rgba_png(out, SIZE, pixels)
-    print('make_icon: warp icon from the shot at period %d written to %s' % (p, out))
+    for size in SIZES:
+        folder = os.path.join(out, str(size))
+        os.makedirs(folder, exist_ok=True)
+        write_rgba_png(os.path.join(folder, APP_ID + '.png'), size, render(rows, palette, size))
+    print('make_icon: warp icon from the shot at period %d written to %s/{%s}/%s.png' %
+          (p, out, ','.join(str(s) for s in SIZES), APP_ID))
     return 0
 
 

@@ -40,6 +40,9 @@ struct GameState {
 };
 
 // The character codes typed with Alt on the keypad that switch the hidden modes.
+// A tone above hearing: it paces the game in silence, whether the sound is on or off.
+inline constexpr int kSilentTone = 30000;
+
 inline constexpr std::uint8_t kAutoplayCode = 250;
 inline constexpr std::uint8_t kFastPaddleCode = 251;
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "media/file_palette.hpp"
+
 namespace plonk {
 namespace {
 

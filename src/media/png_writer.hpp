@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/file_palette.hpp"
 #include "platform/screen.hpp"
 
 namespace plonk {

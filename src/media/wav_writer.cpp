@@ -6,14 +6,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "platform/timing.hpp"
 #include "sound/synth.hpp"
 
 namespace plonk {
 namespace {
 
 constexpr std::size_t kBlockSamples = 4096;
-constexpr std::uint32_t kPitRate = 1193182;
 constexpr double kKeepSamples = 1024;
 
 void Put16(std::uint8_t* at, std::uint32_t value) {
@@ -57,6 +56,17 @@ std::int16_t ToPcm(float sample) {
   if (std::isnan(sample)) return 0;
   const double scaled = std::round(static_cast<double>(sample) * 32767.0);
   return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
+std::vector<ToneRecord> HeardTones(std::span<const ToneRecord> tones,
+                                   std::span<const ToneCutMark> cuts) {
+  std::vector<ToneRecord> heard(tones.begin(), tones.end());
+  for (const ToneCutMark& cut : cuts) {
+    for (std::size_t i = 0; i < cut.tonesBefore && i < heard.size(); ++i)
+      CutTone(heard[i], cut.at);
+  }
+  std::erase_if(heard, [](const ToneRecord& tone) { return tone.length <= 0; });
+  return heard;
 }
 
 void RenderWav(std::span<const ToneRecord> tones, int rate, std::int64_t lastPeriod,

@@ -1,19 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "platform/speaker.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
 
 class Screen;
-
-// One tone period is 2048/1193182 s; a clock tick is 32 periods.
-inline constexpr double kPitHz = 1193182.0;
-inline constexpr int kPeriodPitTicks = 2048;
-inline constexpr int kPeriodsPerTick = 32;
-inline constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
 // What a host supplies: how time passes while the game waits, and where key events come from
 // (the host feeds the Keyboard it was given). Everything else is shared code.

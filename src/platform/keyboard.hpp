@@ -1,12 +1,8 @@
 #pragma once
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <optional>
-#include <string_view>
 
 #include "platform/key_text.hpp"
 
@@ -56,7 +52,8 @@ struct Key {
 KeyText TextOf(Key key);
 
 // The key queue (at most 15 keys, like the PC keyboard buffer), the Alt plus keypad composer
-// and the key-down signal that ends a Pause. Filled by a host, read by the game; thread-safe.
+// and the count of key-downs that ends a Pause. Filled by a host at the game's waits and read
+// by the game, both on the game's thread: like Speaker, it takes no lock.
 class Keyboard {
  public:
   static constexpr std::size_t kCapacity = 15;
@@ -77,19 +74,8 @@ class Keyboard {
   std::size_t Waiting() const;
   // Counts every key-down so far; a Pause ends when it changes.
   std::uint64_t KeyDowns() const;
-  // Blocks until KeyDowns() differs from seen or the deadline passes or Interrupt() is called.
-  // Returns true when a key went down.
-  template <class Clock, class Duration>
-  bool WaitForKeyDown(std::uint64_t seen, std::chrono::time_point<Clock, Duration> deadline);
-  // Wakes every waiter (used when the host shuts down).
-  void Interrupt();
-  bool Interrupted() const;
 
  private:
-  void EnqueueLocked(KeyText text);
-
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
   std::array<KeyText, kCapacity> queue_{};  // ring buffer: no allocation
   std::size_t head_ = 0;
   std::size_t count_ = 0;
@@ -97,15 +83,6 @@ class Keyboard {
   bool altHeld_ = false;
   bool composing_ = false;  // a keypad digit was typed while Alt was held
   unsigned composed_ = 0;
-  bool interrupted_ = false;
 };
-
-template <class Clock, class Duration>
-bool Keyboard::WaitForKeyDown(std::uint64_t seen,
-                              std::chrono::time_point<Clock, Duration> deadline) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return keyDowns_ != seen || interrupted_; });
-  return keyDowns_ != seen;
-}
 
 }  // namespace plonk

@@ -1,15 +1,8 @@
 #include "platform/platform.hpp"
 
+#include "platform/host.hpp"
+
 namespace plonk {
-
-namespace {
-
-constexpr std::int64_t kHundredthsPerDay = 8640000;
-// Hundredths of a second per tone period, as the fraction 204800 / 1193182.
-constexpr std::int64_t kHundredthsNumerator = 204800;
-constexpr std::int64_t kPeriodsDenominator = 1193182;
-
-}  // namespace
 
 void Platform::Pause(std::int32_t seconds) {
   if (seconds < 0) IllegalFunctionCall();
@@ -43,12 +36,8 @@ void Platform::PlayTone(int frequency, double duration) {
 }
 
 float Platform::ReadClock() const {
-  // floor(now * 204800 / 1193182) without overflowing 64 bits on long runs.
-  const std::int64_t whole = now_ / kPeriodsDenominator;
-  const std::int64_t rest = now_ % kPeriodsDenominator;
-  const std::int64_t elapsed = (whole % kHundredthsPerDay) * kHundredthsNumerator +
-                               rest * kHundredthsNumerator / kPeriodsDenominator;
-  std::int64_t hundredths = (host_.StartHundredths() + elapsed) % kHundredthsPerDay;
+  std::int64_t hundredths =
+      (host_.StartHundredths() + PeriodsToHundredths(now_)) % kHundredthsPerDay;
   if (hundredths < 0) hundredths += kHundredthsPerDay;
   return static_cast<float>(static_cast<double>(hundredths) / 100.0);
 }

@@ -6,13 +6,16 @@
 
 #include "platform/convert.hpp"
 #include "platform/errors.hpp"
-#include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/random.hpp"
 #include "platform/screen.hpp"
 #include "platform/speaker.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
+
+// The host is the hosts' business: the game sees only the services below.
+class Host;
 
 // Every platform operation the game calls, under its own name. The screen, keyboard, tone
 // queue and random state are shared code; the host decides only how waits pass.

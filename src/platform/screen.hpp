@@ -14,6 +14,12 @@ struct Rgb {
 // The default 256-colour palette, built by its rule.
 const std::array<Rgb, 256>& DefaultPalette();
 
+// A 6-bit palette level on 8 bits, to the nearest: round(v * 255 / 63) (never a tie). Every
+// picture the game leaves (window, PNG, GIF, browser) expands its levels so.
+constexpr std::uint8_t ExpandLevel(std::uint8_t level) {
+  return static_cast<std::uint8_t>((level * 255 + 31) / 63);
+}
+
 // How PasteImage combines a captured block with the screen.
 enum class PasteMode { Or, Xor };
 

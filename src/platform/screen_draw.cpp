@@ -28,19 +28,11 @@ bool OnScreen(int x, int y) {
   return x >= 0 && x <= kMaxX && y >= 0 && y <= kMaxY;
 }
 
-// Nearest whole number, ties to even, whatever the floating-point rounding mode. Values beyond
-// +-2^53 (where every double is whole) and NaN are an "Overflow".
-std::int64_t RoundHalfEven(double x) {
-  if (!(std::fabs(x) < 9.0e15)) OverflowError();
-  auto whole = static_cast<std::int64_t>(x);  // towards zero
-  const double fraction = x - static_cast<double>(whole);
-  const bool odd = (whole & 1) != 0;
-  if (fraction > 0.5 || (fraction == 0.5 && odd)) {
-    ++whole;
-  } else if (fraction < -0.5 || (fraction == -0.5 && odd)) {
-    --whole;
-  }
-  return whole;
+// The nearest whole number (ties to even) as an integer; beyond +-2^52 and NaN are an
+// "Overflow".
+std::int64_t RoundWhole(double x) {
+  if (!(std::fabs(x) < 4.5e15)) OverflowError();
+  return static_cast<std::int64_t>(RoundHalfEven(x));
 }
 
 // Clips a slanted line to the screen (Liang-Barsky on the integer end points). Returns false if
@@ -226,13 +218,13 @@ void Screen::DrawEllipse(double x, double y, double radius, int colour, double a
   std::uint32_t scale = 0;
   if (aspect <= 1.0) {
     // The low 16 bits of the rounded fraction, so -2.1 scales like 0.9 and 0 flattens the shape.
-    const std::int64_t whole = RoundHalfEven(aspect * 65536.0);
+    const std::int64_t whole = RoundWhole(aspect * 65536.0);
     if (whole != kUnitScale) {
       kind = kVerticalScale;
       scale = static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole) & 0xFFFF);
     }
   } else if (aspect > 1.0) {
-    const auto whole = static_cast<std::uint32_t>(RoundHalfEven(65536.0 / aspect));  // 0..65536
+    const auto whole = static_cast<std::uint32_t>(RoundWhole(65536.0 / aspect));  // 0..65536
     if (whole != kUnitScale) {
       kind = kHorizontalScale;
       scale = whole;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/convert.hpp"
 #include "platform/errors.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
 
@@ -14,15 +16,6 @@ constexpr double kLongestTicks = 65535.0;
 constexpr std::int32_t kLongestTone = 65535;
 constexpr int kLowestAudible = 37;
 constexpr int kHighestFrequency = 32767;
-
-// Nearest whole number, a tie going to the even one, whatever the FPU's rounding mode.
-double RoundHalfEven(double x) {
-  const double below = std::floor(x);
-  const double fraction = x - below;
-  if (fraction > 0.5) return below + 1.0;
-  if (fraction < 0.5) return below;
-  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
-}
 
 }  // namespace
 
@@ -36,7 +29,7 @@ int ToneDivisor(int frequency) {
 
 double SoundingFrequency(int frequency) {
   const int divisor = ToneDivisor(frequency);
-  return divisor > 0 ? 1193182.0 / divisor : 0.0;
+  return divisor > 0 ? kPitHz / divisor : 0.0;
 }
 
 std::int32_t Speaker::ToneLength(int frequency, double duration) {

@@ -19,6 +19,18 @@ struct ToneRecord {
 // Tones from this frequency up, and 0 Hz, are silent but take their full length.
 inline constexpr int kSilentFrom = 20000;
 bool IsSilent(int frequency);
+
+// Playback cut at period at (EndProgram, or a zero-length tone) silences the speaker at once:
+// the tone sounding then ends at at, and no tone starting at or after at sounds. Every host
+// and the runner's sound apply this one rule. Returns false when nothing of the tone is left.
+inline bool CutTone(ToneRecord& tone, std::int64_t at) {
+  if (tone.start >= at) {
+    tone.length = 0;
+    return false;
+  }
+  if (tone.End() > at) tone.length = static_cast<std::int32_t>(at - tone.start);
+  return true;
+}
 // The PIT divisor of a tone and the frequency it really sounds at (1193182 / divisor).
 int ToneDivisor(int frequency);
 double SoundingFrequency(int frequency);

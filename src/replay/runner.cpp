@@ -20,11 +20,6 @@ namespace {
 // where playback was cut), since the sound needs all of them at the end.
 class ReplayHost : public VirtualHost {
  public:
-  struct Cut {
-    std::int64_t at;
-    std::size_t tonesBefore;  // the tones queued before the cut
-  };
-
   ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, OutputFile& toneLog, bool keepTones,
              Films& films)
       : VirtualHost(keyboard, startHundredths),
@@ -57,7 +52,7 @@ class ReplayHost : public VirtualHost {
     if (keepTones_) cuts_.push_back({at, Tones().size()});
     VirtualHost::ToneCut(at);
   }
-  const std::vector<Cut>& Cuts() const { return cuts_; }
+  const std::vector<ToneCutMark>& Cuts() const { return cuts_; }
 
  private:
   // "queued start length frequency", one tone per line.
@@ -77,30 +72,12 @@ class ReplayHost : public VirtualHost {
   OutputFile& toneLog_;
   bool keepTones_;
   Films& films_;
-  std::vector<Cut> cuts_;
+  std::vector<ToneCutMark> cuts_;
 };
-
-// The tones as they were heard: a cut at C lets the sounding tone finish period C and drops
-// the tones still waiting.
-std::vector<ToneRecord> HeardTones(const ReplayHost& host) {
-  std::vector<ToneRecord> tones = host.Tones();
-  for (const ReplayHost::Cut& cut : host.Cuts()) {
-    for (std::size_t i = 0; i < cut.tonesBefore && i < tones.size(); ++i) {
-      ToneRecord& tone = tones[i];
-      if (tone.start > cut.at) {
-        tone.length = 0;
-      } else if (tone.End() > cut.at + 1) {
-        tone.length = static_cast<std::int32_t>(cut.at + 1 - tone.start);
-      }
-    }
-  }
-  std::erase_if(tones, [](const ToneRecord& tone) { return tone.length <= 0; });
-  return tones;
-}
 
 void WriteSound(const std::filesystem::path& path, const ReplayHost& host, int rate,
                 std::int64_t lastPeriod) {
-  const std::vector<ToneRecord> tones = HeardTones(host);
+  const std::vector<ToneRecord> tones = HeardTones(host.Tones(), host.Cuts());
   OutputFile file(path);
   try {
     RenderWav(tones, rate, lastPeriod,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keyboard.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
 
@@ -25,7 +26,7 @@ struct ScriptEvent {
 // A parsed replay script: the time of day at period 0, the optional sound rate, and the timed
 // events in file order (their periods never decrease).
 struct Script {
-  static constexpr std::int32_t kNoonHundredths = 4320000;
+  static constexpr std::int32_t kNoonHundredths = plonk::kNoonHundredths;
   std::int32_t startHundredths = kNoonHundredths;
   std::optional<int> soundRate;
   std::vector<ScriptEvent> events;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/host.hpp"
+#include "platform/timing.hpp"
 #include "sound/synth_step.hpp"
 
 namespace plonk {

@@ -198,27 +198,5 @@ TEST(Keyboard, OtherKeysKeepTheirTextsWhileAltIsHeld) {
   EXPECT_TRUE(keyboard.ReadKey().Empty());
 }
 
-TEST(Keyboard, WaitForKeyDownWakesOnAPressFromAnotherThread) {
-  Keyboard keyboard;
-  const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  EXPECT_FALSE(keyboard.WaitForKeyDown(keyboard.KeyDowns(), past));
-  EXPECT_TRUE(keyboard.WaitForKeyDown(keyboard.KeyDowns() - 1, past));  // already changed
-
-  const std::uint64_t seen = keyboard.KeyDowns();
-  std::thread presser([&] { keyboard.Press(Named(KeyKind::Shift)); });
-  const auto far = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  EXPECT_TRUE(keyboard.WaitForKeyDown(seen, far));
-  presser.join();
-}
-
-TEST(Keyboard, InterruptWakesWaitersWithoutAKey) {
-  Keyboard keyboard;
-  std::thread stopper([&] { keyboard.Interrupt(); });
-  const auto far = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  EXPECT_FALSE(keyboard.WaitForKeyDown(keyboard.KeyDowns(), far));
-  stopper.join();
-  EXPECT_TRUE(keyboard.Interrupted());
-}
-
 }  // namespace
 }  // namespace plonk

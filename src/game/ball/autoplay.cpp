@@ -12,7 +12,7 @@ void AutoSteer(Game& g) {
   if (s.paddleX + step < 0) step = 0;
   if (s.paddleX + step > 240) step = 0;
   MovePaddle(g, static_cast<std::int16_t>(step));
-  if (s.ballAngle > 180 || s.ballAngle < -180) ServeBall(g);
+  if (BallStuck(s)) ServeBall(g);
   if (s.ballY <= 76) AutoFire(g);
 }
 

@@ -6,6 +6,8 @@
 
 namespace plonk {
 
+// The ball is stuck when its heading leaves -180..180 (Down, or autoplay, serves it again).
+bool BallStuck(const GameState& s);
 // Erases the ball and puts a new one at rest at (162, 150) with a random upward heading.
 void ServeBall(Game& g);
 // One ball step: autoplay, the Down key, walls, bricks, paddle, loss line, pacing tone, move.

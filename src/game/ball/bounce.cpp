@@ -11,7 +11,7 @@ void Bounce(Game& g, std::int16_t side) {
     for (int counter = 200; counter <= 300; counter += 10)
       g.io.PlayTone(10 * counter, 0.1);
   } else {
-    g.io.PlayTone(30000, 1);
+    g.io.PlayTone(kSilentTone, 1);
   }
 
   // A ball heading away from the side it met comes out outside -180..180: stuck.

@@ -8,7 +8,7 @@ void LoseBall(Game& g) {
   Platform& io = g.io;
   s.lives = static_cast<float>(double(s.lives) - 1);
   ServeBall(g);
-  io.FillBox(s.fieldLeft + s.paddleX, 180, s.fieldLeft + s.paddleX + 47, 191, 0);
+  ErasePaddle(g);
   // Back under the serve point (x 162).
   s.paddleX = 114;
   MovePaddle(g, 0);

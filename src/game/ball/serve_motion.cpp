@@ -43,6 +43,10 @@ void MoveBall(GameState& st) {
 
 }  // namespace
 
+bool BallStuck(const GameState& s) {
+  return s.ballAngle < -180 || s.ballAngle > 180;
+}
+
 void ServeBall(Game& g) {
   GameState& s = g.state;
   g.io.DrawEllipse(s.ballX, s.ballY, kBallRadius, 0, s.ballSpin);
@@ -80,7 +84,7 @@ void StepBall(Game& g) {
   if (s.ballY > 187) LoseBall(g);
 
   // Inaudible; it paces the step.
-  io.PlayTone(30000, 0.2);
+  io.PlayTone(kSilentTone, 0.2);
 
   io.DrawEllipse(s.ballX, s.ballY, kBallRadius, 0, s.ballSpin);
   if (s.ballSpin > 5) s.ballSpin = 0;

@@ -31,14 +31,10 @@ std::int16_t ArrowStep(const GameState& s) {
   return RoundToInteger(6 + 6 * s.fastPaddle);
 }
 
-bool BallStuck(const GameState& s) {
-  return s.ballAngle < -180 || s.ballAngle > 180;
-}
-
 // Erases the paddle, puts it on the largest multiple of step not above it and draws it there.
 void SnapPaddle(Game& g, double step) {
   GameState& s = g.state;
-  g.io.FillBox(s.fieldLeft + s.paddleX, 180, s.fieldLeft + s.paddleX + 47, 191, 0);
+  ErasePaddle(g);
   s.paddleX = RoundToInteger(Floor(s.paddleX / step) * step);
   MovePaddle(g, 0);
 }
@@ -55,7 +51,7 @@ void ShowDeath(Game& g) {
       io.PlayTone(frequency, 3);
     io.PlayTone(400, 6);
   } else {
-    io.PlayTone(30000, 21);
+    io.PlayTone(kSilentTone, 21);
   }
 }
 

@@ -41,7 +41,7 @@ void DropPrize(Game& g, ImageBuffer& icon) {
   const double x = s.paddleX + 39;
   for (double y = 9.0 * s.level + 39; y <= 165; y += 1) {
     g.io.PasteImage(x, y, icon, PasteMode::Xor);
-    g.io.PlayTone(30000, 0.5);
+    g.io.PlayTone(kSilentTone, 0.5);
     g.io.FillBox(x, y, s.paddleX + 56, y + 14, 0);
   }
 }

@@ -2,6 +2,11 @@
 
 namespace plonk {
 
+void ErasePaddle(Game& g) {
+  const GameState& s = g.state;
+  g.io.FillBox(s.fieldLeft + s.paddleX, 180, s.fieldLeft + s.paddleX + 47, 191, 0);
+}
+
 void MovePaddle(Game& g, std::int16_t delta) {
   GameState& s = g.state;
   Platform& io = g.io;
@@ -9,7 +14,7 @@ void MovePaddle(Game& g, std::int16_t delta) {
   // the far right.
   s.column = RoundToInteger(Truncate((s.fieldLeft + s.paddleX) / 48.0) + 1);
   const int shift = 6 - s.column;
-  io.FillBox(s.fieldLeft + s.paddleX, 180, s.fieldLeft + s.paddleX + 47, 191, 0);
+  ErasePaddle(g);
   s.paddleX = static_cast<std::int16_t>(s.paddleX + delta);
   const int d = s.fieldLeft + s.paddleX;
   io.DrawBox(d + shift, 180, d + shift + 42, 188, 2);

@@ -14,6 +14,8 @@ void DrawFrame(Game& g);
 void DrawWall(Game& g);
 // DrawWall with a tone of 1 tick before each standing brick.
 void BuildWall(Game& g);
+// Blanks the paddle where it stands (48 x 12 pixels).
+void ErasePaddle(Game& g);
 // Blanks the paddle, adds delta to paddleX and draws it there; 0 only redraws it.
 void MovePaddle(Game& g, std::int16_t delta);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -7,22 +8,22 @@
 namespace plonk {
 namespace {
 
-constexpr int kSilent = 30000;
-
 // The three decimal digits of a hidden-mode code, as typed on the keypad: "2 5 0".
 constexpr std::array<char, 5> SpelledCode(std::uint8_t code) {
   return {static_cast<char>('0' + code / 100), ' ', static_cast<char>('0' + code / 10 % 10), ' ',
           static_cast<char>('0' + code % 10)};
 }
 
-// One line made of a head, a spelled code and a tail, printed as one text.
+// One line made of a head, a spelled code and a tail, printed as one text. A screen row holds
+// 40 characters; whatever would run past them is left out rather than written past the line.
 void PrintCodeLine(Game& g, std::string_view head, std::uint8_t code, std::string_view tail) {
   std::array<char, 40> line{};
   const auto digits = SpelledCode(code);
   std::size_t length = 0;
   for (std::string_view part : {head, std::string_view(digits.data(), digits.size()), tail}) {
-    for (char c : part)
-      line[length++] = c;
+    const std::size_t taken = std::min(part.size(), line.size() - length);
+    std::copy_n(part.begin(), taken, line.begin() + static_cast<std::ptrdiff_t>(length));
+    length += taken;
   }
   g.io.PrintText(std::string_view(line.data(), length), true);
 }
@@ -33,7 +34,7 @@ void ShowChampion(Game& g) {
   const GameState& s = g.state;
   g.io.ClearScreen();
   g.io.SetTextColour(14);
-  g.io.PlayTone(kSilent, 30);
+  g.io.PlayTone(kSilentTone, 30);
   g.io.PrintText("     YOU ARE THE ULTIMATE CHAMPION!     ", true);
   g.io.PrintText("                                        ", true);
 
@@ -45,7 +46,7 @@ void ShowChampion(Game& g) {
     g.io.PlayTone(300, 0.1);
     g.io.PlayTone(200, 2);
   } else {
-    g.io.PlayTone(kSilent, 30);
+    g.io.PlayTone(kSilentTone, 30);
   }
 
   for (int i = 0; i < 9; ++i)
@@ -56,14 +57,14 @@ void ShowChampion(Game& g) {
   g.io.PrintText("         and he might give you a nickel!", true);
 
   if (s.soundOn == 1) {
-    g.io.PlayTone(kSilent, 5);
+    g.io.PlayTone(kSilentTone, 5);
     for (int i = 0; i < 4; ++i) {
-      if (i > 0) g.io.PlayTone(kSilent, 0.5);
+      if (i > 0) g.io.PlayTone(kSilentTone, 0.5);
       g.io.PlayTone(200, 2);
     }
-    g.io.PlayTone(kSilent, 30);
+    g.io.PlayTone(kSilentTone, 30);
   } else {
-    g.io.PlayTone(kSilent, 30);
+    g.io.PlayTone(kSilentTone, 30);
   }
 
   if (s.autoplay == 0) {

@@ -20,7 +20,7 @@ void PlayFanfare(Game& g) {
   const double pitchOffset = g.state.soundOn == 0 ? 30000 : 0;
   for (const Note& note : kFanfare) {
     if (note.frequency == 0) {
-      g.io.PlayTone(30000, note.ticks);  // the rest is silent either way
+      g.io.PlayTone(kSilentTone, note.ticks);  // the rest is silent either way
     } else {
       g.io.PlayTone(RoundToInteger(pitchOffset + note.frequency), note.ticks);
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/timing.hpp"
+
 namespace plonk {
 
 // Keeps the sound on the game's clock, a fixed latency behind it. At every audio block it
@@ -55,7 +57,6 @@ class ClockFollower {
   }
 
  private:
-  static constexpr double kPeriodsPerSecond = 1193182.0 / 2048.0;
   static constexpr double kStallPeriods = 0.25 * kPeriodsPerSecond;
   static constexpr double kMinBehindPeriods = 0.040 * kPeriodsPerSecond;
   // An error is worked off over about this long.

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "platform/host.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
 
 // Exact conversions between tone periods and nanoseconds. One period is 2048/1193182 s, so
 // 1193182 periods are exactly 2048 s; splitting a count at that boundary keeps every product
 // inside 64 bits for runs of many years, and nothing is accumulated.
-inline constexpr std::int64_t kPeriodsPerCycle = 1193182;
+inline constexpr std::int64_t kPeriodsPerCycle = kPitRate;
 inline constexpr std::int64_t kNanosPerCycle = std::int64_t{kPeriodPitTicks} * 1'000'000'000;
 
 // The instant of period n, in nanoseconds after period 0 (rounded down). n >= 0.

@@ -7,10 +7,10 @@
 #include <sys/prctl.h>
 #endif
 
+#include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/period_time.hpp"
 #include "platform/errors.hpp"
 #include "platform/host.hpp"
-#include "platform/keyboard.hpp"
 
 namespace plonk {
 
@@ -92,7 +92,7 @@ void RealClock::SleepUntil(SteadyClock::time_point deadline) {
 }
 
 std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                             Keyboard& keyboard) {
+                             KeyInbox& inbox) {
   if (quitting_.load()) throw ProgramEnded{};
   CatchUp(now);
   if (end == kForever && !wakeOnKeyDown) {
@@ -101,16 +101,18 @@ std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyD
     throw ProgramEnded{};
   }
   if (wakeOnKeyDown) {
-    const std::uint64_t seen = keyboard.KeyDowns();
     for (;;) {
       // With no limit, wake now and then anyway: a lost wake-up must not hang the game.
       const auto deadline =
           end == kForever ? SteadyClock::now() + std::chrono::seconds(1) : InstantOf(end) - kSpin;
-      const bool down = keyboard.WaitForKeyDown(seen, deadline);
-      if (quitting_.load() || keyboard.Interrupted()) throw ProgramEnded{};
+      const bool down = inbox.WaitForKeyDown(deadline);
+      if (quitting_.load() || inbox.Interrupted()) throw ProgramEnded{};
       if (down) {
-        const std::int64_t at = std::max(now + 1, PeriodAtOrAfter(SteadyClock::now()));
-        return std::min(at, end);
+        // The key is taken at the next period boundary (never the wait's own first period).
+        const std::int64_t at =
+            std::min(std::max(now + 1, PeriodAtOrAfter(SteadyClock::now())), end);
+        SleepUntil(InstantOf(at));
+        return at;
       }
       if (end != kForever && SteadyClock::now() >= deadline) break;
     }

@@ -8,7 +8,7 @@
 
 namespace plonk {
 
-class Keyboard;
+class KeyInbox;
 
 // The real game's clock: period n falls at start + n x 2048/1193182 s on the steady clock.
 // Waits sleep to absolute deadlines (the last fraction of a millisecond is spun), so waits
@@ -23,9 +23,10 @@ class RealClock {
   void Restart();
 
   // Blocks from period now until period end (kForever for no limit) and returns end; with
-  // wakeOnKeyDown a key-down ends it early, at the first period after now at or after the
-  // key-down. Throws ProgramEnded once Quit has been called.
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown, Keyboard& keyboard);
+  // wakeOnKeyDown a key-down waiting in the inbox ends it early, at the first period after now
+  // at or after the key-down. Throws ProgramEnded once Quit has been called. The inbox is not
+  // drained here: the host does that at the period returned.
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown, KeyInbox& inbox);
 
   // The instant of period n.
   SteadyClock::time_point InstantOf(std::int64_t n) const;

@@ -54,12 +54,12 @@ inline void ToneSchedule::Add(const ToneRecord& tone) {
 
 inline void ToneSchedule::Cut(std::int64_t at) {
   std::lock_guard lock(mutex_);
-  while (count_ > 0 && At(count_ - 1).start >= at)
-    --count_;
-  if (count_ > 0) {
-    ToneRecord& last = At(count_ - 1);
-    if (last.End() > at) last.length = static_cast<std::int32_t>(at - last.start);
+  // The records are in start order: the tones cut away entirely are the last ones.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (CutTone(At(i), at)) kept = i + 1;
   }
+  count_ = kept;
 }
 
 inline std::size_t ToneSchedule::Snapshot(double from, std::span<ToneRecord> out) {

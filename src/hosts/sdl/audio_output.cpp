@@ -16,7 +16,6 @@ constexpr int kWantedRate = 48000;
 // About 10 ms. A power of two: SDL 2.26 overruns its own buffer with other sizes on some
 // drivers (the dummy one) when it may change the block size.
 constexpr int kWantedFrames = 512;
-constexpr double kPeriodsPerSecond = kPitHz / kPeriodPitTicks;
 
 }  // namespace
 

@@ -11,34 +11,11 @@
 #include <span>
 #include <string_view>
 
+#include "hosts/realtime/key_actions.hpp"
+#include "hosts/realtime/key_inbox.hpp"
 #include "platform/keyboard.hpp"
 
 namespace plonk {
-
-// One thing a keyboard event does to the key queue, or to the window.
-struct KeyAction {
-  enum class Kind : std::uint8_t {
-    Press,       // Keyboard::Press(key): a key-down with its text
-    Release,     // Keyboard::Release(key)
-    KeyDown,     // Keyboard::NoteKeyDown(): a key-down that gives no text
-    Text,        // Keyboard::Enqueue of the character key.ch, with no key-down
-    Fullscreen,  // toggle desktop fullscreen; the game never sees it
-  };
-  Kind kind = Kind::KeyDown;
-  Key key{};
-  friend bool operator==(const KeyAction&, const KeyAction&) = default;
-};
-
-// The actions of one event, in order.
-struct KeyActions {
-  std::array<KeyAction, 8> items{};
-  std::size_t count = 0;
-
-  void Add(KeyAction action) {
-    if (count < items.size()) items[count++] = action;
-  }
-  std::span<const KeyAction> View() const { return {items.data(), count}; }
-};
 
 // Turns SDL key and text events into key actions. Printable characters come from text input
 // (so case and layout are right) when neither Alt nor Ctrl is held; the key-down of such a key
@@ -60,28 +37,13 @@ class KeyMapper {
   std::uint16_t mod_ = 0;  // the modifiers of the last key event, for the text that follows it
 };
 
-// Applies actions to the key queue; returns whether fullscreen is to be toggled.
-inline bool ApplyKeyActions(const KeyActions& actions, Keyboard& keyboard) {
+// Posts the game's actions to the inbox; returns whether fullscreen is to be toggled.
+inline bool PostKeyActions(const KeyActions& actions, KeyInbox& inbox) {
   bool fullscreen = false;
   for (const KeyAction& action : actions.View()) {
-    switch (action.kind) {
-      case KeyAction::Kind::Press:
-        keyboard.Press(action.key);
-        break;
-      case KeyAction::Kind::Release:
-        keyboard.Release(action.key);
-        break;
-      case KeyAction::Kind::KeyDown:
-        keyboard.NoteKeyDown();
-        break;
-      case KeyAction::Kind::Text:
-        keyboard.Enqueue(KeyText::Char(static_cast<std::uint8_t>(action.key.ch)));
-        break;
-      case KeyAction::Kind::Fullscreen:
-        fullscreen = !fullscreen;
-        break;
-    }
+    if (action.kind == KeyAction::Kind::Fullscreen) fullscreen = !fullscreen;
   }
+  inbox.Post(actions.View());
   return fullscreen;
 }
 
@@ -267,7 +229,9 @@ inline KeyActions KeyMapper::Text(std::string_view utf8) {
         out.Add(Press(KeyKind::Char, c));
         pendingDown_ = false;
       } else {
-        out.Add({KeyAction::Kind::Text, {KeyKind::Char, c}});
+        // Text with no key of its own (an input method's): a press, so that a recording
+        // holds it as a key.
+        out.Add(Press(KeyKind::Char, c));
       }
     }
   }

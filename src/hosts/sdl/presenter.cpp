@@ -10,11 +10,6 @@ namespace plonk {
 
 namespace {
 
-// A 6-bit level on 8 bits, to the nearest: round(v * 255 / 63) (never a tie).
-std::uint32_t Level8(std::uint8_t v) {
-  return (std::uint32_t{v} * 85 + 10) / 21;
-}
-
 // Whether the renderer draws through OpenGL rasterised on the CPU (Mesa's llvmpipe, softpipe or
 // swrast: a virtual display, a machine without a GPU driver). Scaling a whole window through
 // that costs most of a core; SDL's own software renderer does the same picture for a fraction.
@@ -39,8 +34,8 @@ bool IsSoftwareGl(SDL_Renderer* renderer) {
 Presenter::Presenter() {
   const auto& palette = DefaultPalette();
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    colours_[i] =
-        0xFF000000u | Level8(palette[i].r) << 16 | Level8(palette[i].g) << 8 | Level8(palette[i].b);
+    colours_[i] = 0xFF000000u | std::uint32_t{ExpandLevel(palette[i].r)} << 16 |
+                  std::uint32_t{ExpandLevel(palette[i].g)} << 8 | ExpandLevel(palette[i].b);
   }
 }
 

@@ -10,13 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
+#include "hosts/realtime/realtime_host.hpp"
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
 #include "hosts/sdl/audio_output.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
-#include "hosts/sdl/sdl_host.hpp"
 #include "platform/errors.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
@@ -24,6 +25,9 @@
 namespace plonk {
 
 namespace {
+
+static_assert(KeyActions::kCapacity >= SDL_TEXTINPUTEVENT_TEXT_SIZE + 1,
+              "a text event and the key-down waiting for it fit in one KeyActions");
 
 using Steady = std::chrono::steady_clock;
 
@@ -70,13 +74,14 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
     return 1;
   }
 
-  Keyboard keyboard;
+  Keyboard keyboard;  // the game thread's alone: the window posts keys to the inbox
+  KeyInbox inbox;
   ToneSchedule tones;
   ScreenMailbox mailbox;
   RealClock clock;
   AudioOutput audio(clock, tones);
   if (!audio.Open(error)) Complain("no sound device, playing in silence: " + error);
-  SdlHost host(keyboard, clock, mailbox, tones);
+  RealtimeHost host(keyboard, inbox, clock, mailbox, tones);
   SDL_StartTextInput();
 
   const Uint32 gameDone = SDL_RegisterEvents(2);  // the game ended; a picture was published
@@ -87,7 +92,9 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
     if (framePublished != 0 && !wakePending.exchange(true)) {
       SDL_Event event{};
       event.type = framePublished;
-      SDL_PushEvent(&event);
+      // A wake-up that could not be queued must not stay pending, or no later picture would
+      // wake the loop; its own timeout then finds the picture.
+      if (SDL_PushEvent(&event) != 1) wakePending.store(false);
     }
   });
 
@@ -145,23 +152,23 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
         pending = true;
         break;
       case SDL_KEYDOWN:
-        if (ApplyKeyActions(mapper.KeyDown(event.key.keysym.scancode, event.key.keysym.sym,
-                                           event.key.keysym.mod, event.key.repeat != 0),
-                            keyboard)) {
+        if (PostKeyActions(mapper.KeyDown(event.key.keysym.scancode, event.key.keysym.sym,
+                                          event.key.keysym.mod, event.key.repeat != 0),
+                           inbox)) {
           presenter.ToggleFullscreen();
           pending = true;
         }
         break;
       case SDL_KEYUP:
-        ApplyKeyActions(
+        PostKeyActions(
             mapper.KeyUp(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod),
-            keyboard);
+            inbox);
         break;
       case SDL_TEXTINPUT:
-        ApplyKeyActions(mapper.Text(event.text.text), keyboard);
+        PostKeyActions(mapper.Text(event.text.text), inbox);
         break;
       default:
-        ApplyKeyActions(mapper.Flush(), keyboard);
+        PostKeyActions(mapper.Flush(), inbox);
         break;
     }
   };
@@ -176,7 +183,7 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
       handle(event);
       got = SDL_PollEvent(&event) != 0;
     }
-    ApplyKeyActions(mapper.Flush(), keyboard);
+    PostKeyActions(mapper.Flush(), inbox);
     if (closing || outcome.done.load()) break;
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;
@@ -194,7 +201,7 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
   tones.Mute();
   audio.Close();
   clock.Quit();
-  keyboard.Interrupt();
+  inbox.Interrupt();
   gameThread.join();
   if (outcome.fatal) {
     Complain(outcome.message);

@@ -31,7 +31,7 @@ struct RunStopped {
 // then the period's checkpoint.
 class VirtualHost : public Host {
  public:
-  explicit VirtualHost(Keyboard& keyboard, std::int32_t startHundredths = 4320000);
+  explicit VirtualHost(Keyboard& keyboard, std::int32_t startHundredths = kNoonHundredths);
 
   // Events must be added in order of period (never decreasing). An event for a period the
   // clock has already reached is applied at once: events at period 0, added before the game

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL_events.h>
+
 #include "hosts/sdl/key_mapping.hpp"
 #include "platform/keyboard.hpp"
 
@@ -41,6 +43,7 @@ struct Outcome {
 // (a batch of events, then a flush).
 Outcome Feed(const std::vector<Event>& events) {
   KeyMapper mapper;
+  KeyInbox inbox;
   Keyboard keyboard;
   Outcome out;
   for (const Event& e : events) {
@@ -57,9 +60,10 @@ Outcome Feed(const std::vector<Event>& events) {
         actions = mapper.Text(e.text);
         break;
     }
-    if (ApplyKeyActions(actions, keyboard)) ++out.fullscreenToggles;
+    if (PostKeyActions(actions, inbox)) ++out.fullscreenToggles;
   }
-  ApplyKeyActions(mapper.Flush(), keyboard);
+  PostKeyActions(mapper.Flush(), inbox);
+  inbox.Drain(keyboard, 0);
   for (KeyText t = keyboard.ReadKey(); !t.Empty(); t = keyboard.ReadKey())
     out.keys.emplace_back(t.View());
   out.keyDowns = keyboard.KeyDowns();
@@ -191,22 +195,40 @@ TEST(SdlKeyMapping, EventsGiveTheGamesKeyTexts) {
   }
 }
 
+// Applies actions straight to the key queue, as the inbox does at a wait's end.
+void Apply(const KeyActions& actions, Keyboard& keyboard) {
+  for (const KeyAction& action : actions.View())
+    ApplyKeyAction(action, keyboard);
+}
+
 // A Pause must not end before the key's text is queued, or the game could read nothing.
 TEST(SdlKeyMapping, KeyDownOfATypingKeyWaitsForItsText) {
   KeyMapper mapper;
   Keyboard keyboard;
-  ApplyKeyActions(mapper.KeyDown(SDL_SCANCODE_H, 'h', 0, false), keyboard);
+  Apply(mapper.KeyDown(SDL_SCANCODE_H, 'h', 0, false), keyboard);
   EXPECT_EQ(keyboard.KeyDowns(), 0u);
-  ApplyKeyActions(mapper.Text("h"), keyboard);
+  Apply(mapper.Text("h"), keyboard);
   EXPECT_EQ(keyboard.KeyDowns(), 1u);
   EXPECT_EQ(keyboard.ReadKey(), KeyText::Char('h'));
 
   // A dead key types nothing: its key-down counts when the next event comes.
-  ApplyKeyActions(mapper.KeyDown(SDL_SCANCODE_GRAVE, '`', 0, false), keyboard);
-  ApplyKeyActions(mapper.KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT, 0, false), keyboard);
+  Apply(mapper.KeyDown(SDL_SCANCODE_GRAVE, '`', 0, false), keyboard);
+  Apply(mapper.KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT, 0, false), keyboard);
   EXPECT_EQ(keyboard.KeyDowns(), 3u);
   EXPECT_EQ(keyboard.ReadKey(), KeyText::Extended(75));
   EXPECT_TRUE(keyboard.ReadKey().Empty());
+}
+
+// The longest text event SDL makes (31 characters) loses none of them, and text with no key of
+// its own still counts as a press, so that a recording holds it.
+TEST(SdlKeyMapping, LongTextEventsKeepEveryCharacter) {
+  KeyMapper mapper;
+  const std::string text(SDL_TEXTINPUTEVENT_TEXT_SIZE - 1, 'q');
+  mapper.KeyDown(SDL_SCANCODE_Q, 'q', 0, false);
+  const KeyActions actions = mapper.Text(text);
+  ASSERT_EQ(actions.count, text.size());
+  for (const KeyAction& action : actions.View())
+    EXPECT_EQ(action, (KeyAction{KeyAction::Kind::Press, {KeyKind::Char, 'q'}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
@@ -10,13 +11,15 @@
 
 namespace plonk {
 
-// The real game's host: waits on the real clock, shows each finished picture through the
-// mailbox and hands the tones to the sound. It makes no SDL call itself: the window and the
-// audio device read the mailbox and the schedule on their own threads.
-class SdlHost : public Host {
+// A real-time host (the SDL window's): waits on the real clock, shows each finished picture through
+// the mailbox, hands the tones to the sound and, at the end of every wait, gives the game the keys
+// that came in meanwhile. It makes no SDL call itself: the window and the audio device read
+// the mailbox and the schedule on their own threads, and the window posts keys to the inbox.
+class RealtimeHost : public Host {
  public:
-  SdlHost(Keyboard& keyboard, RealClock& clock, ScreenMailbox& mailbox, ToneSchedule& tones)
-      : keyboard_(keyboard), clock_(clock), mailbox_(mailbox), tones_(tones) {}
+  RealtimeHost(Keyboard& keyboard, KeyInbox& inbox, RealClock& clock, ScreenMailbox& mailbox,
+               ToneSchedule& tones)
+      : keyboard_(keyboard), inbox_(inbox), clock_(clock), mailbox_(mailbox), tones_(tones) {}
 
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                     const Screen& screen) override;
@@ -28,6 +31,7 @@ class SdlHost : public Host {
 
  private:
   Keyboard& keyboard_;
+  KeyInbox& inbox_;
   RealClock& clock_;
   ScreenMailbox& mailbox_;
   ToneSchedule& tones_;
