@@ -1,6 +1,5 @@
 #include "replay/runner.hpp"
 
-#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/platform.hpp"
 #include "replay/films.hpp"
 #include "replay/json_writer.hpp"
+#include "replay/tone_log.hpp"
 
 namespace plonk {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 // where playback was cut), since the sound needs all of them at the end.
 class ReplayHost : public VirtualHost {
  public:
-  ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, OutputFile& toneLog, bool keepTones,
+  ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, ToneLog& toneLog, bool keepTones,
              Films& films)
       : VirtualHost(keyboard, startHundredths),
         toneLog_(toneLog),
@@ -45,7 +45,7 @@ class ReplayHost : public VirtualHost {
   }
 
   void ToneQueued(const ToneRecord& tone) override {
-    WriteToneLine(tone);
+    toneLog_.Add(tone);
     if (keepTones_) VirtualHost::ToneQueued(tone);
   }
   void ToneCut(std::int64_t at) override {
@@ -55,21 +55,7 @@ class ReplayHost : public VirtualHost {
   const std::vector<ToneCutMark>& Cuts() const { return cuts_; }
 
  private:
-  // "queued start length frequency", one tone per line.
-  void WriteToneLine(const ToneRecord& tone) {
-    char line[96];
-    char* at = line;
-    char* const end = line + sizeof line;
-    for (const std::int64_t value :
-         {tone.queued, tone.start, std::int64_t{tone.length}, std::int64_t{tone.frequency}}) {
-      at = std::to_chars(at, end, value).ptr;
-      *at++ = ' ';
-    }
-    at[-1] = '\n';
-    toneLog_.Write(std::string_view(line, static_cast<std::size_t>(at - line)));
-  }
-
-  OutputFile& toneLog_;
+  ToneLog& toneLog_;
   bool keepTones_;
   Films& films_;
   std::vector<ToneCutMark> cuts_;
@@ -125,7 +111,7 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
   // run cannot wait for ever.
   const std::int64_t end = EndPeriod(script);
   Keyboard keyboard;
-  OutputFile toneLog(outDir / "tones.txt");
+  ToneLog toneLog(outDir / "tones.txt");
   Films films(script, outDir, end);
   ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value(), films);
   Platform platform(host, keyboard);
