@@ -27,12 +27,12 @@ constexpr double RoundHalfEven(double x) {
   if (!(x > -4503599627370496.0 && x < 4503599627370496.0)) return x;
   const auto whole = static_cast<std::int64_t>(x);  // towards zero; x - whole is exact
   const double fraction = x - static_cast<double>(whole);
-  // Without jumps: the fraction of a moving coordinate is as good as random, and a mispredicted
-  // jump costs more than the whole rule.
-  const std::int64_t odd = whole & 1;
-  const std::int64_t up = std::int64_t{fraction > 0.5} | (std::int64_t{fraction == 0.5} & odd);
-  const std::int64_t down = std::int64_t{fraction < -0.5} | (std::int64_t{fraction == -0.5} & odd);
-  return static_cast<double>(whole + up - down);
+  // No jump on the size of the fraction: that of a moving coordinate is as good as random, and
+  // a mispredicted jump costs more than the whole rule (its sign hardly ever changes).
+  const double magnitude = fraction < 0.0 ? -fraction : fraction;
+  const std::int64_t away =
+      std::int64_t{magnitude > 0.5} | (std::int64_t{magnitude == 0.5} & (whole & 1));
+  return static_cast<double>(fraction < 0.0 ? whole - away : whole + away);
 }
 
 }  // namespace plonk
