@@ -50,7 +50,7 @@ char* PutNumber(char* out, std::int64_t value) {
 }  // namespace
 
 ToneLog::ToneLog(const std::filesystem::path& path)
-    : file_(path), block_(std::make_unique<char[]>(kBlock)) {}
+    : file_(path), block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
 
 ToneLog::~ToneLog() {
   try {
