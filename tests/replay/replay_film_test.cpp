@@ -139,6 +139,23 @@ TEST_F(ReplayFilm, LongWaitsMergeAndEndProgramsPeriodIsNotFilmed) {
   EXPECT_EQ(a.frames[1].rect.width * a.frames[1].rect.height, 1);
 }
 
+TEST_F(ReplayFilm, AFatalErrorEndsFilmsBeforeItsPeriod) {
+  const GameEntry body = [](Game& g) {
+    for (int i = 0;; ++i) {
+      g.io.PlotPixel(i, 0, 1);
+      g.io.PlayTone(i < 3 ? 440 : 5, 1);  // the third waits until 33; below 37 Hz is an error
+    }
+  };
+  const ReplayResult result = Run("0 film f\n100 stop\n", body);
+  EXPECT_EQ(Summary(result), "error at 33: Illegal function call");
+  ExpectFrames(Film("f.gif"), 0, 32, [](std::int64_t) {
+    Screen screen;
+    for (int x = 0; x < 3; ++x)
+      screen.PlotPixel(x, 0, 1);
+    return AsVector(screen.Image());
+  });
+}
+
 TEST_F(ReplayFilm, ANameFilmedAgainAfterItsCutReplacesTheFile) {
   const ReplayResult result = Run("0 film x\n50 cut x\n50 film x\n200 stop\n", Counter);
   EXPECT_EQ(Summary(result), "stopped at 200");
