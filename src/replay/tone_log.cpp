@@ -1,5 +1,7 @@
 #include "replay/tone_log.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -30,19 +32,49 @@ char* PutDigits(char* end, Unsigned value) {
   return at;
 }
 
-// value in decimal at out, which has room for 21 bytes; returns the end of the number. The
-// digits are made in a scratch space and copied in one fixed-size move, which costs less than
-// finding their count first. Periods and frequencies fit 32 bits, whose arithmetic is cheaper.
+// The number of decimal digits of value, for value below 10^8; without a loop.
+int DigitCount(std::uint32_t value) {
+  static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
+                                              100000, 1000000, 10000000, 100000000};
+  // About log10 from the highest bit (1233 / 4096 ~ log10 2), then one correction. Setting the
+  // lowest bit changes no count (powers of ten above 1 are even) and gives 0 its one digit.
+  value |= 1;
+  const int guess = ((32 - __builtin_clz(value)) * 1233) >> 12;
+  return guess + 1 - (value < kPowers[guess] ? 1 : 0);
+}
+
+// Two digits as they lie in memory, the first in the low byte.
+std::uint64_t Pair(std::uint32_t value) {
+  std::uint16_t pair;
+  std::memcpy(&pair, kPairs + 2 * value, 2);
+  return pair;
+}
+
+// value in decimal at out, which has room for 21 bytes; returns the end of the number. Below
+// 10^8 (every period of a run shorter than two days, every length and frequency) the eight
+// digits are four independent pairs put together in a register, shifted past the leading
+// zeros and stored at once: no chain of divisions, and no load of bytes just stored one by
+// one, which the processor cannot forward. Larger values go two digits a step.
 char* PutNumber(char* out, std::int64_t value) {
   std::uint64_t rest = static_cast<std::uint64_t>(value);
   if (value < 0) {
     *out++ = '-';
     rest = 0 - rest;
   }
+  if (std::endian::native == std::endian::little && rest < 100000000) {
+    const auto v = static_cast<std::uint32_t>(rest);
+    const std::uint32_t high = v / 10000;
+    const std::uint32_t low = v % 10000;
+    const std::uint64_t digits = Pair(high / 100) | Pair(high % 100) << 16 |
+                                 Pair(low / 100) << 32 | Pair(low % 100) << 48;
+    const int count = DigitCount(v);
+    const std::uint64_t shown = digits >> (8 * (8 - count));
+    std::memcpy(out, &shown, 8);
+    return out + count;
+  }
   char scratch[40];
   char* const end = scratch + 20;
-  const char* first =
-      rest <= 0xFFFFFFFFu ? PutDigits(end, static_cast<std::uint32_t>(rest)) : PutDigits(end, rest);
+  const char* first = PutDigits(end, rest);
   std::memcpy(out, first, 20);
   return out + (end - first);
 }
