@@ -20,11 +20,10 @@ inline std::int16_t RoundToInteger(double x) {
   return RoundToIntegerRule(x);
 }
 
-// Nearest whole number, a tie going to the even one, whatever the floating-point rounding
-// mode and without calling libm (every coordinate goes through it). Beyond +-2^52, where every
-// double is whole, and for NaN it returns x.
-constexpr double RoundHalfEven(double x) {
-  if (!(x > -4503599627370496.0 && x < 4503599627370496.0)) return x;
+// The nearest whole number to x as an integer, a tie going to the even one, whatever the
+// floating-point rounding mode and without calling libm (every coordinate goes through it).
+// x must lie within +-2^52.
+constexpr std::int64_t RoundHalfEvenWhole(double x) {
   const auto whole = static_cast<std::int64_t>(x);  // towards zero; x - whole is exact
   const double fraction = x - static_cast<double>(whole);
   // No jump on the size of the fraction: that of a moving coordinate is as good as random, and
@@ -32,7 +31,13 @@ constexpr double RoundHalfEven(double x) {
   const double magnitude = fraction < 0.0 ? -fraction : fraction;
   const std::int64_t away =
       std::int64_t{magnitude > 0.5} | (std::int64_t{magnitude == 0.5} & (whole & 1));
-  return static_cast<double>(fraction < 0.0 ? whole - away : whole + away);
+  return fraction < 0.0 ? whole - away : whole + away;
+}
+
+// The same as a double. Beyond +-2^52, where every double is whole, and for NaN it returns x.
+constexpr double RoundHalfEven(double x) {
+  if (!(x > -4503599627370496.0 && x < 4503599627370496.0)) return x;
+  return static_cast<double>(RoundHalfEvenWhole(x));
 }
 
 }  // namespace plonk

@@ -32,7 +32,7 @@ bool OnScreen(int x, int y) {
 // "Overflow".
 std::int64_t RoundWhole(double x) {
   if (!(std::fabs(x) < 4.5e15)) OverflowError();
-  return static_cast<std::int64_t>(RoundHalfEven(x));
+  return RoundHalfEvenWhole(x);
 }
 
 // Clips a slanted line to the screen (Liang-Barsky on the integer end points). Returns false if
