@@ -9,7 +9,8 @@ endif
 # ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
 export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps play test asan bench soak random-play fuzz package format tidy clean docs-media
+.PHONY: deps play test asan bench soak random-play fuzz package format tidy clean web web-build web-serve \
+  docs-media
 
 deps:
 	@bash tools/deps.sh
@@ -23,6 +24,18 @@ play:
 
 test: deps
 	cmake --workflow --preset $(TEST_PRESET)
+
+# The game in a web page: a static folder, build/web, for any web server.
+web:
+	@bash tools/deps.sh web
+	@$(MAKE) --no-print-directory web-build
+web-build:
+	cmake --preset web
+	cmake --build --preset web
+	@echo "web: the page is in build/web (make web-serve serves it)"
+web-serve:
+	@test -f build/web/index.html || $(MAKE) --no-print-directory web
+	node web/serve.js build/web 8000 127.0.0.1
 
 asan: deps
 	cmake --workflow --preset asan

@@ -1,10 +1,33 @@
-// The game in its window. It takes no arguments, reads no files and keeps nothing.
+// The game in its window. The command line picks the window's size and mode, a recording and
+// the screenshots' folder; see plonk --help.
+#include <cstdio>
+
 #include "game/game.hpp"
+#include "hosts/sdl/options.hpp"
 #include "hosts/sdl/sdl_program.hpp"
 #include "platform/platform.hpp"
+#include "version.hpp"
+#include "window_icon.hpp"
 
-int main() {
-  return plonk::RunSdlProgram([](plonk::Platform& platform) {
+int main(int argc, char** argv) {
+  const plonk::ParsedCommandLine parsed = plonk::ParseCommandLine(argc, argv);
+  switch (parsed.action) {
+    case plonk::ParsedCommandLine::Action::Help:
+      std::fputs(plonk::HelpText().c_str(), stdout);
+      return 0;
+    case plonk::ParsedCommandLine::Action::Version:
+      std::printf("plonk %s\n", plonk::kVersion);
+      return 0;
+    case plonk::ParsedCommandLine::Action::Error:
+      std::fprintf(stderr, "%s\n%.*s\n", parsed.message.c_str(),
+                   static_cast<int>(plonk::kUsageHint.size()), plonk::kUsageHint.data());
+      return 2;
+    case plonk::ParsedCommandLine::Action::Run:
+      break;
+  }
+  plonk::ProgramOptions options = parsed.options;
+  options.applicationId = plonk::kAppId;
+  return plonk::RunSdlProgram(options, plonk::GameIcon(), [](plonk::Platform& platform) {
     plonk::Game game(platform);
     plonk::StartProgram(game);
   });

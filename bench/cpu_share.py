@@ -9,8 +9,10 @@ driver writing the sound into a temporary folder (or the dummy driver). The scri
 title with a key, switches autoplay on (Alt held while 2 5 0 is typed on the keypad), lets the
 game settle, and then reads the CPU time of the process, of each of its threads and of the X
 server from /proc at the start and the end of the measurement window (and once a second in
-between, to show how steady the load is). Shares are in percent of one core. Finally it leaves
-the game with Escape and a key and expects exit code 0.
+between, to show how steady the load is). Shares are in percent of one core. It also counts the
+process's threads, naming the OpenGL rasteriser's (Mesa's llvmpipe threads, which an idle
+OpenGL context on a CPU rasteriser keeps), and reads its peak memory. Finally it leaves the game
+with Escape and a key and expects exit code 0.
 
 Needs Xvfb, xdotool and xwd (packages xvfb, xdotool, x11-apps) and Linux's /proc. Standard
 library only. Exit code 0 when the run went as planned, 1 otherwise; the figures are printed
@@ -424,6 +426,10 @@ def report(figures, args):
             '%s x%d' % (n, idle.count(n)) if idle.count(n) > 1 else n for n in names)))
     print('    (wakes/s: voluntary context switches, each a sleep that ended; preempted/s:')
     print('    involuntary ones. A thread that spins shows CPU with few wakes.)')
+    threads = [label.split(' ')[0] for label, _, _, _ in figures['threads']]
+    rasteriser = [t for t in threads if t.startswith(('llvmpipe', 'lp:', 'softpipe'))]
+    print('  threads:        %d, of which OpenGL rasteriser threads %d' %
+          (len(threads), len(rasteriser)))
     print('  Xvfb (drawing): %.1f %%' % figures['xvfb'])
     print('  peak RSS:       %s kB (VmHWM; VmRSS at the end %s kB); Xvfb VmHWM %s kB' %
           (figures['hwm'], figures['rss'], figures['xvfb_hwm']))

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
-build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-pil)
+build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-xlib python3-pil)
 web=(cmake make ninja-build emscripten node-acorn nodejs)
 # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; CPack finds the ELF files with file.
 package=("${play[@]}" libgif-dev dpkg-dev file)
@@ -22,7 +22,7 @@ esac
 # fuzzes with clang's libFuzzer, validates the desktop files, builds the package and drives the
 # browser build in Chromium; it asks for these.
 if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
-  packages+=("${build[@]}" "${web[@]}" clang-format xvfb xdotool x11-apps openbox python3
+  packages+=("${build[@]}" "${web[@]}" clang-format xvfb xdotool x11-apps x11-utils openbox python3
              python3-pil clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
              chromium npm)
 fi

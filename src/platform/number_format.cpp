@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,11 +57,11 @@ int FormatNumber(float value, char* out) {
 
   // The exact expansion, "d.ddd...e+XX", so that rounding looks at the true eighth digit.
   char exact[kExactPrecision + 16];
-  const auto result = std::to_chars(exact, exact + sizeof exact, magnitude,
-                                    std::chars_format::scientific, kExactPrecision);
-  char* e = static_cast<char*>(std::memchr(exact, 'e', result.ptr - exact));
+  // (printf rather than to_chars: not every C++ library formats floating point with to_chars.)
+  const int length = std::snprintf(exact, sizeof exact, "%.*e", kExactPrecision, magnitude);
+  char* e = static_cast<char*>(std::memchr(exact, 'e', static_cast<std::size_t>(length)));
   int exponent = 0;
-  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), result.ptr, exponent);
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), exact + length, exponent);
 
   // Seven significant digits, an eighth of 5 or more rounding the seventh up.
   unsigned mantissa = static_cast<unsigned>(exact[0] - '0');

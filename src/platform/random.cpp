@@ -1,6 +1,7 @@
 #include "platform/random.hpp"
 
-#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace plonk {
 
@@ -19,7 +20,8 @@ float Random::NextRandom() {
 
 void Random::SeedRandom(double value) {
   // Bytes 4..7 of the little-endian double are bits 32..63 of its pattern.
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
   const auto w2 = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
   const auto w3 = static_cast<std::uint32_t>((bits >> 48) & 0xFFFF);
   seed_ = (seed_ & 0xFF) | ((w2 ^ w3) << 8);

@@ -21,10 +21,13 @@ constexpr int kScrollRows = 24;
 constexpr std::array<std::uint64_t, 256> BuildRowMasks() {
   std::array<std::uint64_t, 256> masks{};
   for (int bits = 0; bits < 256; ++bits) {
-    std::array<std::uint8_t, 8> row{};
-    for (int x = 0; x < 8; ++x)
-      row[x] = (bits & (0x80 >> x)) ? 0xFF : 0x00;
-    masks[bits] = std::bit_cast<std::uint64_t>(row);
+    std::uint64_t word = 0;
+    for (int x = 0; x < 8; ++x) {
+      // Pixel x is byte x in memory.
+      const int shift = std::endian::native == std::endian::little ? 8 * x : 8 * (7 - x);
+      if ((bits & (0x80 >> x)) != 0) word |= std::uint64_t{0xFF} << shift;
+    }
+    masks[bits] = word;
   }
   return masks;
 }

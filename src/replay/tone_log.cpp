@@ -65,8 +65,8 @@ char* PutNumber(char* out, std::int64_t value) {
     const auto v = static_cast<std::uint32_t>(rest);
     const std::uint32_t high = v / 10000;
     const std::uint32_t low = v % 10000;
-    const std::uint64_t digits = Pair(high / 100) | Pair(high % 100) << 16 |
-                                 Pair(low / 100) << 32 | Pair(low % 100) << 48;
+    const std::uint64_t digits =
+        Pair(high / 100) | Pair(high % 100) << 16 | Pair(low / 100) << 32 | Pair(low % 100) << 48;
     const int count = DigitCount(v);
     const std::uint64_t shown = digits >> (8 * (8 - count));
     std::memcpy(out, &shown, 8);

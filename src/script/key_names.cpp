@@ -57,4 +57,25 @@ std::optional<Key> ParseKeyName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> KeyName(Key key) {
+  if (key.kind == KeyKind::Char) {
+    // Names of one character are views into this table, so that they outlive the call.
+    static constexpr std::string_view kPrintable =
+        "!\"#$%&'()*+,-./"
+        "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    if (key.ch < 33 || key.ch > 126 || key.ch == '#') return std::nullopt;
+    return kPrintable.substr(static_cast<std::size_t>(key.ch - 33), 1);
+  }
+  if (key.kind == KeyKind::Keypad) {
+    static constexpr std::array<std::string_view, 10> kKeypad{"KP0", "KP1", "KP2", "KP3", "KP4",
+                                                              "KP5", "KP6", "KP7", "KP8", "KP9"};
+    if (key.ch < 0 || key.ch > 9) return std::nullopt;
+    return kKeypad[static_cast<std::size_t>(key.ch)];
+  }
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.kind == key.kind) return named.name;
+  }
+  return std::nullopt;
+}
+
 }  // namespace plonk

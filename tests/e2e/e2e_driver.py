@@ -1,9 +1,10 @@
 """Plays the real game in its window on a virtual X display, as a player would.
 
-    e2e_driver.py PLONK_EXE WORKDIR       (DISPLAY must name a running X server)
+    e2e_driver.py PLONK_EXE PLONK_REPLAY_EXE WORKDIR     (DISPLAY must name a running X server)
 
 Keys go in through XTEST (xdotool), the window is read back with xwd, and the sound comes out of
-SDL's disk audio driver into WORKDIR. Every check polls with a timeout rather than trusting a
+SDL's disk audio driver into WORKDIR. The title screen in the window is compared, game pixel by
+game pixel and colour for colour, with the runner's shots of the title. Every check polls with a timeout rather than trusting a
 fixed sleep, so that a busy machine slows the test down instead of failing it.
 """
 
@@ -166,12 +167,71 @@ def log(message):
     print('e2e: ' + message, flush=True)
 
 
-def play_title_stage_paddle_and_exit(plonk, workdir):
+def runner_title_pictures(replay, workdir):
+    """The distinct pictures of the title screen, as the runner draws them (palette indices)
+    over its first ten seconds: the caption in each of its colours."""
+    script = os.path.join(workdir, 'title-shots.txt')
+    with open(script, 'w') as f:
+        for period in range(10, 6000, 10):
+            f.write('%d shot t%05d\n' % (period, period))
+    out = os.path.join(workdir, 'title-shots')
+    result = subprocess.run([replay, script, out], capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        raise Failure('plonk-replay on the title script: exit %s, %s'
+                      % (result.returncode, result.stderr.strip()))
+    pictures = []
+    for name in sorted(n for n in os.listdir(out) if n.endswith('.png')):
+        picture = screen_grab.read_indexed_png(os.path.join(out, name))
+        if picture not in pictures:
+            pictures.append(picture)
+    return pictures
+
+
+def shows_runner_picture(pictures, size):
+    """A condition: the window has the size and every game pixel shows exactly the colour of one
+    of the runner's pictures."""
+    wanted = [[screen_grab.PALETTE[i] for i in picture] for picture in pictures]
+
+    def condition(view):
+        if (view.capture.width, view.capture.height) != size or not view.border_is_black():
+            return False
+        seen = view.picture_rgb()
+        return any(seen == want for want in wanted)
+    return condition
+
+
+def check_picture(game, pictures, size, what):
+    """Waits until the window shows one of the runner's title pictures pixel for pixel."""
+    try:
+        game.wait_for(what, shows_runner_picture(pictures, size), 15)
+    except Failure:
+        view = game.view()
+        counts = [view.differences(p) for p in pictures]
+        count, first = min(counts)
+        raise Failure('%s: %s: window %dx%d, %d game pixels differ from the nearest runner shot, '
+                      'first %s' % (game.name, what, view.capture.width, view.capture.height,
+                                    count, first))
+    log('%s: %s: the runner\'s title shot, pixel for pixel' % (game.name, what))
+
+
+def fullscreen_on_and_off(game, pictures, windowed):
+    """F11 without a window manager: the window covers the display (1280x1024, the picture
+    4:3 in it) and comes back to its size, with the right picture both times."""
+    press('F11')
+    check_picture(game, pictures, (1280, 1024), 'F11 fullscreen')
+    press('F11')
+    check_picture(game, pictures, windowed, 'F11 back to the window')
+
+
+def play_title_stage_paddle_and_exit(plonk, workdir, pictures):
     game = Game(plonk, workdir, 'run1')
     try:
         capture = game.find_window()
         log('window %s, %dx%d' % (game.window, capture.width, capture.height))
         game.wait_for('instructions', instructions_shown, 20)
+        windowed = (capture.width, capture.height)
+        check_picture(game, pictures, windowed, 'title')
+        fullscreen_on_and_off(game, pictures, windowed)
 
         # The caption cycles light blue, light red, light green (one pass a second at first).
         seen = []
@@ -193,9 +253,7 @@ def play_title_stage_paddle_and_exit(plonk, workdir):
         # the corner first so that all of it is on the screen, where xwd can see it.
         xdotool('windowmove', game.window, '0', '0')
         xdotool('windowsize', game.window, '1200', '720')
-        game.wait_for('4:3 picture in a wide window',
-                      lambda v: (v.capture.width, v.capture.height) == (1200, 720)
-                      and v.border_is_black() and caption_colour(v) is not None, 15)
+        check_picture(game, pictures, (1200, 720), '4:3 picture in a wide window')
 
         press('space')
         game.wait_for('stage caption', stage_caption_shown, 15,
@@ -294,24 +352,24 @@ def autoplay_follows_ball(plonk, workdir):
         game.kill()
 
 
-def gl_renderer_picture(plonk, workdir):
-    """On a virtual display the game draws with SDL's software renderer (OpenGL would be
+def gl_renderer_picture(plonk, workdir, pictures):
+    """On a virtual display the game draws into the window's own pixels (OpenGL would be
     rasterised on the CPU); the OpenGL path, which a real GPU takes, must show the same."""
     game = Game(plonk, workdir, 'run3', {'SDL_RENDER_DRIVER': 'opengl'})
     try:
-        game.find_window()
+        capture = game.find_window()
         game.wait_for('instructions (OpenGL)', instructions_shown, 20)
-        game.wait_for('title caption (OpenGL)', caption_colour, 20)
+        windowed = (capture.width, capture.height)
+        check_picture(game, pictures, windowed, 'title (OpenGL)')
+        fullscreen_on_and_off(game, pictures, windowed)
         xdotool('windowmove', game.window, '0', '0')
         xdotool('windowsize', game.window, '1200', '720')
-        game.wait_for('4:3 picture in a wide window (OpenGL)',
-                      lambda v: (v.capture.width, v.capture.height) == (1200, 720)
-                      and v.border_is_black() and caption_colour(v) is not None, 15)
+        check_picture(game, pictures, (1200, 720), '4:3 picture in a wide window (OpenGL)')
         game.proc.send_signal(signal.SIGTERM)
         code = game.wait_exit(10)
         if code != 0:
             raise Failure('exit code %s after the quit request: %s' % (code, game.stderr()))
-        log('OpenGL renderer: title and 4:3 letterbox as with the software renderer')
+        log('OpenGL renderer: the same pictures as the window\'s own pixels')
     finally:
         game.kill()
 
@@ -333,13 +391,15 @@ def no_display(plonk):
 
 
 def main():
-    plonk, workdir = sys.argv[1], sys.argv[2]
+    plonk, replay, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
     try:
         no_display(plonk)
-        audio = play_title_stage_paddle_and_exit(plonk, workdir)
+        pictures = runner_title_pictures(replay, workdir)
+        log('%d distinct title pictures from the runner' % len(pictures))
+        audio = play_title_stage_paddle_and_exit(plonk, workdir, pictures)
         check_title_tones(audio)
         autoplay_follows_ball(plonk, workdir)
-        gl_renderer_picture(plonk, workdir)
+        gl_renderer_picture(plonk, workdir, pictures)
     except Failure as failure:
         print('e2e: FAILED: %s' % failure, file=sys.stderr, flush=True)
         return 1

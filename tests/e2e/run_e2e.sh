@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real game in its window, on a virtual X display of its own:
-#   run_e2e.sh PLONK_EXE
+#   run_e2e.sh PLONK_EXE PLONK_REPLAY_EXE
 # Needs Xvfb, xdotool, xwd (x11-apps) and python3. The sound goes through SDL's disk driver.
 set -euo pipefail
 
-plonk=${1:?usage: run_e2e.sh PLONK_EXE}
+plonk=${1:?usage: run_e2e.sh PLONK_EXE PLONK_REPLAY_EXE}
+replay=${2:?usage: run_e2e.sh PLONK_EXE PLONK_REPLAY_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb xdotool xwd python3; do
   if ! command -v "$tool" >/dev/null; then
@@ -47,5 +48,5 @@ if [[ ! -s $work/display ]]; then
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-python3 "$here/e2e_driver.py" "$plonk" "$work" && status=0
+python3 "$here/e2e_driver.py" "$plonk" "$replay" "$work" && status=0
 exit $status

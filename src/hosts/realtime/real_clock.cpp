@@ -48,12 +48,18 @@ RealClock::SteadyClock::time_point RealClock::InstantOf(std::int64_t n) const {
       std::chrono::nanoseconds(StartNanos() + PeriodToNanos(n))));
 }
 
+std::int64_t RealClock::EffectiveNanos(SteadyClock::time_point t) const {
+  const std::int64_t nanos = NanosOf(t);
+  if (!Suspended()) return nanos;
+  return std::min(nanos, suspendedNanos_.load(std::memory_order_acquire));
+}
+
 std::int64_t RealClock::PeriodAtOrAfter(SteadyClock::time_point t) const {
-  return FirstPeriodAtOrAfter(NanosOf(t) - StartNanos());
+  return FirstPeriodAtOrAfter(EffectiveNanos(t) - StartNanos());
 }
 
 double RealClock::PeriodsAt(SteadyClock::time_point t) const {
-  const std::int64_t since = NanosOf(t) - StartNanos();
+  const std::int64_t since = EffectiveNanos(t) - StartNanos();
   return since >= 0 ? NanosToPeriods(since) : -NanosToPeriods(-since);
 }
 
@@ -71,6 +77,35 @@ void RealClock::Quit() {
   quit_.notify_all();
 }
 
+void RealClock::Suspend() {
+  {
+    std::lock_guard lock(mutex_);
+    if (suspended_.load()) return;
+    suspendedNanos_.store(NanosOf(SteadyClock::now()), std::memory_order_release);
+    suspended_.store(true, std::memory_order_release);
+    epoch_.fetch_add(1);
+  }
+  quit_.notify_all();
+}
+
+void RealClock::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!suspended_.load()) return;
+    const std::int64_t away = NanosOf(SteadyClock::now()) - suspendedNanos_.load();
+    startNanos_.fetch_add(std::max<std::int64_t>(away, 0), std::memory_order_acq_rel);
+    suspended_.store(false, std::memory_order_release);
+    epoch_.fetch_add(1);
+  }
+  quit_.notify_all();
+}
+
+void RealClock::WaitWhileSuspended() {
+  std::unique_lock lock(mutex_);
+  quit_.wait(lock, [this] { return quitting_.load() || !suspended_.load(); });
+  if (quitting_.load()) throw ProgramEnded{};
+}
+
 void RealClock::CatchUp(std::int64_t now) {
   const auto lag = SteadyClock::now() - InstantOf(now);
   if (lag > kMaxLag) {
@@ -79,21 +114,33 @@ void RealClock::CatchUp(std::int64_t now) {
   }
 }
 
-void RealClock::SleepUntil(SteadyClock::time_point deadline) {
-  const auto wakeAt = deadline - kSpin;
-  if (SteadyClock::now() < wakeAt) {
+void RealClock::SleepUntilPeriod(std::int64_t n) {
+  for (;;) {
     std::unique_lock lock(mutex_);
-    quit_.wait_until(lock, wakeAt, [this] { return quitting_.load(); });
-  }
-  if (quitting_.load()) throw ProgramEnded{};
-  // The last fraction of a millisecond: the scheduler's wake-up is too coarse for it.
-  while (SteadyClock::now() < deadline) {
+    quit_.wait(lock, [this] { return quitting_.load() || !suspended_.load(); });
+    if (quitting_.load()) throw ProgramEnded{};
+    const std::uint64_t epoch = epoch_.load();
+    const auto deadline = InstantOf(n);
+    const auto wakeAt = deadline - kSpin;
+    if (SteadyClock::now() < wakeAt) {
+      quit_.wait_until(lock, wakeAt,
+                       [this, epoch] { return quitting_.load() || epoch_.load() != epoch; });
+    }
+    if (quitting_.load()) throw ProgramEnded{};
+    if (epoch_.load() != epoch) continue;  // suspended meanwhile: the deadline moves
+    lock.unlock();
+    // The last fraction of a millisecond: the scheduler's wake-up is too coarse for it.
+    bool moved = false;
+    while (!moved && SteadyClock::now() < deadline)
+      moved = epoch_.load(std::memory_order_relaxed) != epoch;
+    if (!moved) return;
   }
 }
 
 std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                              KeyInbox& inbox) {
   if (quitting_.load()) throw ProgramEnded{};
+  WaitWhileSuspended();
   CatchUp(now);
   if (end == kForever && !wakeOnKeyDown) {
     std::unique_lock lock(mutex_);
@@ -102,22 +149,25 @@ std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyD
   }
   if (wakeOnKeyDown) {
     for (;;) {
+      WaitWhileSuspended();
       // With no limit, wake now and then anyway: a lost wake-up must not hang the game.
       const auto deadline =
           end == kForever ? SteadyClock::now() + std::chrono::seconds(1) : InstantOf(end) - kSpin;
       const bool down = inbox.WaitForKeyDown(deadline);
       if (quitting_.load() || inbox.Interrupted()) throw ProgramEnded{};
+      if (Suspended()) continue;  // the deadline moves: wait for the player's return
       if (down) {
         // The key is taken at the next period boundary (never the wait's own first period).
         const std::int64_t at =
             std::min(std::max(now + 1, PeriodAtOrAfter(SteadyClock::now())), end);
-        SleepUntil(InstantOf(at));
+        SleepUntilPeriod(at);
         return at;
       }
-      if (end != kForever && SteadyClock::now() >= deadline) break;
+      // The end's instant is looked up afresh: a suspension may have moved it.
+      if (end != kForever && SteadyClock::now() >= InstantOf(end) - kSpin) break;
     }
   }
-  SleepUntil(InstantOf(end));
+  SleepUntilPeriod(end);
   return end;
 }
 

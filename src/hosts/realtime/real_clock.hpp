@@ -38,6 +38,13 @@ class RealClock {
   // The time of day at period 0, in hundredths of a second since local midnight.
   std::int32_t StartHundredths() const { return startHundredths_.load(); }
 
+  // The player is away (the window lost focus or was minimised): the timeline stands still
+  // from now until Resume, which moves it on by the time away, so the game goes on exactly
+  // where it was. No wait ends meanwhile, and the sound's position stays put. Any thread.
+  void Suspend();
+  void Resume();
+  bool Suspended() const { return suspended_.load(std::memory_order_acquire); }
+
   // Ends every wait, now and later, with ProgramEnded (the window was closed).
   void Quit();
   bool Quitting() const { return quitting_.load(); }
@@ -56,13 +63,22 @@ class RealClock {
 
  private:
   std::int64_t StartNanos() const { return startNanos_.load(std::memory_order_acquire); }
+  // t, or the moment of the suspension while suspended.
+  std::int64_t EffectiveNanos(SteadyClock::time_point t) const;
   void CatchUp(std::int64_t now);
-  void SleepUntil(SteadyClock::time_point deadline);
+  // Blocks while suspended; throws ProgramEnded once Quit has been called.
+  void WaitWhileSuspended();
+  // Sleeps until the instant of period n, wherever a suspension moves it.
+  void SleepUntilPeriod(std::int64_t n);
 
   // Nanoseconds of the steady clock's epoch at period 0; moves only after a stall.
   std::atomic<std::int64_t> startNanos_{0};
   std::atomic<std::int32_t> startHundredths_{0};
   std::atomic<bool> quitting_{false};
+  std::atomic<bool> suspended_{false};
+  std::atomic<std::int64_t> suspendedNanos_{0};
+  // Changes at every Suspend and Resume, so that a sleep knows its deadline moved.
+  std::atomic<std::uint64_t> epoch_{0};
   std::mutex mutex_;
   std::condition_variable quit_;
 };

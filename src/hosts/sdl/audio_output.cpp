@@ -63,7 +63,8 @@ void SDLCALL AudioOutput::Callback(void* self, Uint8* stream, int bytes) {
 
 void AudioOutput::Fill(float* out, int frames) {
   const std::span<float> samples(out, static_cast<std::size_t>(frames));
-  if (tones_.Muted()) {
+  // Silent while the player is away; the synthesiser stays where it was and goes on from there.
+  if (tones_.Muted() || clock_.Suspended()) {
     std::fill(samples.begin(), samples.end(), 0.0f);
     return;
   }

@@ -7,17 +7,21 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/realtime_host.hpp"
+#include "hosts/realtime/recorder.hpp"
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
 #include "hosts/sdl/audio_output.hpp"
+#include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
+#include "hosts/sdl/window_events.hpp"
 #include "platform/errors.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
@@ -35,44 +39,41 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "plonk: %s\n", message.c_str());
 }
 
-// Paces presentation when it does not wait for the display's refresh itself: at most one
-// present per refresh interval, a change coming in after a quiet spell shown at once.
-class FramePacer {
- public:
-  FramePacer(bool vsync, int hertz)
-      : vsync_(vsync),
-        interval_(std::chrono::duration_cast<Steady::duration>(std::chrono::seconds(1)) /
-                  std::max(hertz, 1)),
-        next_(Steady::now()) {}
-
-  bool Due(Steady::time_point now) const { return vsync_ || now >= next_; }
-  // How long the event wait may last before a pending picture is due.
-  int MillisToNext(Steady::time_point now) const {
-    if (vsync_) return 0;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_ - now).count();
-    return static_cast<int>(std::clamp<std::int64_t>(left, 0, 1000));
-  }
-  void Presented(Steady::time_point now) { next_ = std::max(next_ + interval_, now); }
-
- private:
-  bool vsync_;
-  Steady::duration interval_;
-  Steady::time_point next_;
-};
-
 struct Outcome {
   std::atomic<bool> done{false};
   bool fatal = false;
   std::string message;
 };
 
-int RunWithWindow(const std::function<void(Platform&)>& game) {
+// The window as the player asked for it: size, fullscreen, icon.
+void ShapeWindow(const ProgramOptions& options, const WindowIcon& icon, Presenter& presenter) {
+  SDL_Window* window = presenter.Window();
+  if (options.scale > 0) {
+    SDL_SetWindowSize(window, 320 * options.scale, 240 * options.scale);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  if (icon.size > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.size * icon.size * 4)) {
+    // SDL copies the pixels; the surface only borrows them.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.size,
+                                           icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  if (options.fullscreen) presenter.ToggleFullscreen();
+}
+
+int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorder* recorder,
+                  const std::function<void(Platform&)>& game) {
   Presenter presenter;
   std::string error;
   if (!presenter.Open(error)) {
     Complain("cannot open a window: " + error);
     return 1;
   }
+  ShapeWindow(options, icon, presenter);
 
   Keyboard keyboard;  // the game thread's alone: the window posts keys to the inbox
   KeyInbox inbox;
@@ -81,7 +82,16 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
   RealClock clock;
   AudioOutput audio(clock, tones);
   if (!audio.Open(error)) Complain("no sound device, playing in silence: " + error);
-  RealtimeHost host(keyboard, inbox, clock, mailbox, tones);
+  RealtimeHost realtimeHost(keyboard, inbox, clock, mailbox, tones);
+  std::optional<RecordingHost> recordingHost;
+  if (recorder != nullptr) {
+    recordingHost.emplace(realtimeHost, *recorder);
+    inbox.SetObserver(
+        [recorder](std::int64_t at, const KeyAction& action) { recorder->Note(at, action); });
+  }
+  Host& host = recordingHost ? static_cast<Host&>(*recordingHost) : realtimeHost;
+  WindowEvents events(options, presenter.Window(), presenter, inbox, clock, mailbox);
+  events.OpenGamepads();
   SDL_StartTextInput();
 
   const Uint32 gameDone = SDL_RegisterEvents(2);  // the game ended; a picture was published
@@ -100,6 +110,17 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
 
   Outcome outcome;
   clock.Restart();  // period 0: the game starts now
+  bool recording = recorder != nullptr;
+  const auto flushRecording = [&](bool now) {
+    if (!recording) return;
+    const bool ok = now ? recorder->Flush(error) : recorder->FlushIfDue(Steady::now(), error);
+    if (!ok) {
+      Complain(error + "; the game goes on unrecorded");
+      recording = false;
+    }
+  };
+  if (recorder != nullptr) recorder->Begin(clock.StartHundredths());
+  flushRecording(true);
   std::thread gameThread([&] {
     RealClock::PrepareWaitingThread();
     try {
@@ -125,12 +146,10 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
     }
   });
 
-  KeyMapper mapper;
   Screen::Pixels incoming{};
   Screen::Pixels shown{};
   std::uint64_t generation = 0;
   FramePacer pacer(presenter.HasVsync(), presenter.RefreshRate());
-  bool closing = false;
   bool pending = true;  // something new to show
   const auto handle = [&](const SDL_Event& event) {
     if (event.type == framePublished) {
@@ -138,62 +157,47 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
       return;
     }
     switch (event.type) {
-      case SDL_QUIT:
-        closing = true;
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closing = true;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
         presenter.Invalidate();
         pending = true;
         break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        presenter.Upload(shown);
-        pending = true;
-        break;
-      case SDL_KEYDOWN:
-        if (PostKeyActions(mapper.KeyDown(event.key.keysym.scancode, event.key.keysym.sym,
-                                          event.key.keysym.mod, event.key.repeat != 0),
-                           inbox)) {
-          presenter.ToggleFullscreen();
-          pending = true;
-        }
-        break;
-      case SDL_KEYUP:
-        PostKeyActions(
-            mapper.KeyUp(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod),
-            inbox);
-        break;
-      case SDL_TEXTINPUT:
-        PostKeyActions(mapper.Text(event.text.text), inbox);
-        break;
       default:
-        PostKeyActions(mapper.Flush(), inbox);
+        if (events.Handle(event)) pending = true;
         break;
     }
   };
 
-  while (!closing && !outcome.done.load()) {
-    // Sleep until an event, a published picture or the pacer's next slot; wake now and then
-    // regardless, so that nothing is missed for long.
-    const int wait = pending ? pacer.MillisToNext(Steady::now()) : 100;
+  while (!events.Closing() && !outcome.done.load()) {
+    // Sleep until an event, a published picture, the pacer's next slot or the events' own next
+    // deadline (a pad's repeat); wake now and then regardless, so that nothing is missed for
+    // long.
+    int wait = pending ? pacer.MillisToNext(Steady::now()) : 100;
+    const int eventsWait = events.MillisToNext(Steady::now());
+    if (eventsWait >= 0) wait = std::min(wait, eventsWait);
     SDL_Event event;
     bool got = (wait > 0 ? SDL_WaitEventTimeout(&event, wait) : SDL_PollEvent(&event)) != 0;
     while (got) {
       handle(event);
       got = SDL_PollEvent(&event) != 0;
     }
-    PostKeyActions(mapper.Flush(), inbox);
-    if (closing || outcome.done.load()) break;
+    events.Idle(Steady::now());
+    flushRecording(false);
+    if (events.Closing() || outcome.done.load()) break;
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;
       presenter.Upload(shown);
       pending = true;
     }
     if (pending && pacer.Due(Steady::now())) {
-      presenter.Present();
-      pacer.Presented(Steady::now());
       pending = false;
+      presenter.Compose();
+      // Keys that came in while the picture was drawn reach the game before it is shown.
+      for (SDL_Event event; SDL_PollEvent(&event) != 0;)
+        handle(event);
+      events.Idle(Steady::now());
+      presenter.Show();
+      pacer.Presented(Steady::now());
     }
   }
 
@@ -203,11 +207,34 @@ int RunWithWindow(const std::function<void(Platform&)>& game) {
   clock.Quit();
   inbox.Interrupt();
   gameThread.join();
+  if (recorder != nullptr && recording && !recorder->Close(error)) Complain(error);
   if (outcome.fatal) {
     Complain(outcome.message);
     return 1;
   }
   return 0;
+}
+
+// Whether a variable is set to something.
+bool IsSet(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && *value != 0;
+}
+
+// The displays the drivers were pointed at, for the message when none opens.
+std::string DisplaysTried() {
+  const auto show = [](const char* name) {
+    const char* value = SDL_getenv(name);
+    std::string text = name;
+    if (value != nullptr && *value != 0) {
+      text += '=';
+      text += value;
+    } else {
+      text += " (not set)";
+    }
+    return text;
+  };
+  return show("DISPLAY") + " or " + show("WAYLAND_DISPLAY");
 }
 
 // Starts SDL's video on a real display. SDL would otherwise settle for its invisible
@@ -223,7 +250,12 @@ bool StartVideo(std::string& error) {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
     if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    // With neither a Wayland display nor a runtime folder to find one in there is nothing to
+    // connect to, and libwayland would print its own complaint on standard error first.
+    if (name == "wayland" && !IsSet("WAYLAND_DISPLAY") && !IsSet("XDG_RUNTIME_DIR")) continue;
+    // Over the environment: an empty SDL_VIDEODRIVER would otherwise stand in for this hint
+    // and let SDL pick its invisible drivers after all.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     if (error.empty()) error = SDL_GetError();
   }
@@ -231,17 +263,47 @@ bool StartVideo(std::string& error) {
   return false;
 }
 
+// SDL's own log lines, held back while the display is looked for, so that the player's first
+// line is ours when there is none.
+void QuietLog(void*, int, SDL_LogPriority, const char*) {}
+
 }  // namespace
 
-int RunSdlProgram(const std::function<void(Platform&)>& game) {
+int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
+                  const std::function<void(Platform&)>& game) {
+  // A recording that cannot be written stops the game before any window opens.
+  std::optional<Recorder> recorder;
+  if (!options.record.empty()) {
+    recorder.emplace();
+    std::string error;
+    if (!recorder->Open(options.record, error)) {
+      Complain(error);
+      return 2;
+    }
+  }
+
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Plonkatronicwhizzle");
+  // The window class the desktop entry and the icon are found by (X11's WM_CLASS, Wayland's
+  // app id); the player's own setting wins.
+  if (!options.applicationId.empty()) {
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", options.applicationId.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.applicationId.c_str(), 0);
+  }
+  SDL_LogOutputFunction previousLog = nullptr;
+  void* previousLogData = nullptr;
+  SDL_LogGetOutputFunction(&previousLog, &previousLogData);
+  SDL_LogSetOutputFunction(&QuietLog, nullptr);
   std::string error;
-  if (SDL_Init(0) != 0 || !StartVideo(error)) {
-    Complain("cannot open a window: " + (error.empty() ? std::string(SDL_GetError()) : error));
+  const bool started = SDL_Init(0) == 0 && StartVideo(error);
+  SDL_LogSetOutputFunction(previousLog, previousLogData);
+  if (!started) {
+    Complain("cannot open a window: no display at " + DisplaysTried() + ": " +
+             (error.empty() ? std::string(SDL_GetError()) : error));
     SDL_Quit();
     return 1;
   }
-  const int code = RunWithWindow(game);
+  const int code = RunWithWindow(options, icon, recorder ? &*recorder : nullptr, game);
   SDL_Quit();
   return code;
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plonk {
+
+// How the player asked the game to run (plonk's command line).
+struct ProgramOptions {
+  bool fullscreen = false;
+  int scale = 0;       // the window is scale x 320x240; 0: the largest that fits the desktop
+  std::string record;  // write a recording of the session here (empty: none)
+  std::string shots;   // F12's folder (empty: the pictures folder)
+  bool pauseAway = true;
+  std::string applicationId;  // the window class the desktop knows the game by
+};
+
+inline constexpr int kMaxScale = 8;
+
+// What the command line asks for. For Error, message is the one line that names the bad
+// option or value.
+struct ParsedCommandLine {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  ProgramOptions options;
+  std::string message;
+};
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+// The text of --help: usage, the keys, the options.
+std::string HelpText();
+// The line that follows an error's own.
+inline constexpr std::string_view kUsageHint =
+    "usage: plonk [OPTION]...  (plonk --help lists them)";
+
+}  // namespace plonk

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/screen.hpp"
+
+namespace plonk {
+
+// F12's pictures: the screen as the runner's palette-indexed PNG, in a folder of the player's.
+
+// The XDG pictures folder (xdg-user-dir PICTURES), else the home folder, else the current one.
+std::filesystem::path PicturesFolder();
+
+// plonk-YYYYMMDD-HHMMSS.png for the local time, with -N before the extension for N >= 2.
+std::string ShotFileName(const std::tm& local, int n);
+
+// Writes the picture to the first free name in folder; the path written, or nothing with the
+// reason in error.
+std::optional<std::filesystem::path> SaveShot(const std::filesystem::path& folder,
+                                              const Screen::Pixels& pixels, std::time_t when,
+                                              std::string& error);
+
+}  // namespace plonk

@@ -1,0 +1,153 @@
+#include "hosts/sdl/window_events.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "hosts/realtime/key_inbox.hpp"
+#include "hosts/realtime/real_clock.hpp"
+#include "hosts/realtime/screen_mailbox.hpp"
+#include "hosts/sdl/presenter.hpp"
+#include "hosts/sdl/screenshot.hpp"
+
+namespace plonk {
+
+std::string WindowTitle(std::string_view base, bool paused, std::string_view saved) {
+  std::string title(base);
+  if (!paused && saved.empty()) return title;
+  title += " (";
+  if (paused) title += "paused";
+  if (paused && !saved.empty()) title += ", ";
+  if (!saved.empty()) title += "saved " + std::string(saved);
+  title += ")";
+  return title;
+}
+
+WindowEvents::WindowEvents(const ProgramOptions& options, SDL_Window* window, Presenter& presenter,
+                           KeyInbox& inbox, RealClock& clock, ScreenMailbox& mailbox)
+    : options_(options),
+      window_(window),
+      presenter_(presenter),
+      inbox_(inbox),
+      clock_(clock),
+      mailbox_(mailbox) {}
+
+bool WindowEvents::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closing_ = true;
+      return false;
+    case SDL_WINDOWEVENT:
+      return HandleWindow(event.window);
+    case SDL_KEYDOWN:
+      // F12 is the window's own: the game never sees it.
+      if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
+        PostKeyActions(mapper_.Flush(), inbox_);
+        if (event.key.repeat == 0) TakeShot();
+        return false;
+      }
+      if (PostKeyActions(mapper_.KeyDown(event.key.keysym.scancode, event.key.keysym.sym,
+                                         event.key.keysym.mod, event.key.repeat != 0),
+                         inbox_)) {
+        presenter_.ToggleFullscreen();
+        return true;
+      }
+      return false;
+    case SDL_KEYUP:
+      PostKeyActions(
+          mapper_.KeyUp(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod),
+          inbox_);
+      return false;
+    case SDL_TEXTINPUT:
+      PostKeyActions(mapper_.Text(event.text.text), inbox_);
+      return false;
+    default:
+      PostKeyActions(mapper_.Flush(), inbox_);
+      pads_.Handle(event, inbox_);
+      return false;
+  }
+}
+
+bool WindowEvents::HandleWindow(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      closing_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      hadFocus_ = focused_ = true;
+      UpdateAway();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focused_ = false;
+      UpdateAway();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      minimised_ = true;
+      UpdateAway();
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      minimised_ = false;
+      UpdateAway();
+      break;
+    default:
+      break;
+  }
+  presenter_.Invalidate();
+  return true;
+}
+
+void WindowEvents::UpdateAway() {
+  const bool away = options_.pauseAway && hadFocus_ && (!focused_ || minimised_);
+  if (away == away_) return;
+  away_ = away;
+  if (away_) {
+    clock_.Suspend();
+  } else {
+    clock_.Resume();
+  }
+  UpdateTitle();
+}
+
+void WindowEvents::UpdateTitle() {
+  SDL_SetWindowTitle(window_, WindowTitle(Presenter::kTitle, away_, saved_).c_str());
+}
+
+void WindowEvents::TakeShot() {
+  mailbox_.TakeNewer(shotGeneration_, shotPixels_);  // the newest picture the game published
+  if (shotsFolder_.empty())
+    shotsFolder_ =
+        options_.shots.empty() ? PicturesFolder() : std::filesystem::path(options_.shots);
+  std::string error;
+  const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
+  if (!path) {
+    std::fprintf(stderr, "plonk: %s\n", error.c_str());
+    return;
+  }
+  std::printf("plonk: screenshot saved to %s\n", path->c_str());
+  std::fflush(stdout);
+  saved_ = path->filename().string();
+  savedUntil_ = Steady::now() + kSavedShown;
+  UpdateTitle();
+}
+
+void WindowEvents::Idle(Steady::time_point now) {
+  PostKeyActions(mapper_.Flush(), inbox_);
+  pads_.Tick(now, inbox_);
+  if (!saved_.empty() && now >= savedUntil_) {
+    saved_.clear();
+    UpdateTitle();
+  }
+}
+
+int WindowEvents::MillisToNext(Steady::time_point now) const {
+  int next = pads_.MillisToNext(now);
+  if (!saved_.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(savedUntil_ - now).count();
+    const int wait = static_cast<int>(std::max<std::int64_t>(left, 0));
+    next = next < 0 ? wait : std::min(next, wait);
+  }
+  return next;
+}
+
+}  // namespace plonk

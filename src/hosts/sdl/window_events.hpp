@@ -1,0 +1,77 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "hosts/sdl/gamepads.hpp"
+#include "hosts/sdl/key_mapping.hpp"
+#include "hosts/sdl/options.hpp"
+#include "platform/screen.hpp"
+
+namespace plonk {
+
+class KeyInbox;
+class Presenter;
+class RealClock;
+class ScreenMailbox;
+
+// The window's title: the game's name, "paused" while the player is away, the name of a
+// screenshot just saved.
+std::string WindowTitle(std::string_view base, bool paused, std::string_view saved);
+
+// What the window's own thread does with the player's events: keys and pads to the inbox,
+// F12's screenshots, fullscreen, the pause while the window is away, the title.
+class WindowEvents {
+ public:
+  using Steady = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kSavedShown{2};
+
+  WindowEvents(const ProgramOptions& options, SDL_Window* window, Presenter& presenter,
+               KeyInbox& inbox, RealClock& clock, ScreenMailbox& mailbox);
+
+  // Starts the gamepads (the game goes on without them).
+  void OpenGamepads() { pads_.Open(); }
+
+  // One event; returns whether the window needs drawing afresh.
+  bool Handle(const SDL_Event& event);
+  // The end of a batch of events: a key-down still waiting for its text, the pads' repeats,
+  // the title's timeout.
+  void Idle(Steady::time_point now);
+  // How long the event wait may last for Idle's work (-1: no limit).
+  int MillisToNext(Steady::time_point now) const;
+
+  bool Closing() const { return closing_; }
+
+ private:
+  bool HandleWindow(const SDL_WindowEvent& event);
+  void TakeShot();
+  void UpdateAway();
+  void UpdateTitle();
+
+  const ProgramOptions& options_;
+  SDL_Window* window_;
+  Presenter& presenter_;
+  KeyInbox& inbox_;
+  RealClock& clock_;
+  ScreenMailbox& mailbox_;
+  KeyMapper mapper_;
+  Gamepads pads_;
+  bool closing_ = false;
+  // Away: the window lost focus, having had it, or was minimised.
+  bool hadFocus_ = false;
+  bool focused_ = false;
+  bool minimised_ = false;
+  bool away_ = false;
+  std::string saved_;  // the last screenshot's name, shown in the title until savedUntil_
+  Steady::time_point savedUntil_{};
+  std::filesystem::path shotsFolder_;
+  std::uint64_t shotGeneration_ = 0;
+  Screen::Pixels shotPixels_{};
+};
+
+}  // namespace plonk

@@ -1,0 +1,49 @@
+#include "hosts/web/web_clock.hpp"
+
+#include <emscripten.h>
+
+#include <cmath>
+
+#include "hosts/realtime/period_time.hpp"
+
+namespace plonk {
+
+namespace {
+
+// The local time of day, as the page's clock shows it.
+EM_JS(int, plonk_local_hundredths, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
+         Math.floor(d.getMilliseconds() / 10);
+});
+
+}  // namespace
+
+std::int64_t WebClock::NowNanos() {
+  return std::llround(emscripten_get_now() * 1e6);
+}
+
+void WebClock::Restart() {
+  startNanos_ = NowNanos();
+  startHundredths_ = plonk_local_hundredths();
+}
+
+std::int64_t WebClock::InstantOf(std::int64_t n) const {
+  return startNanos_ + PeriodToNanos(n);
+}
+
+std::int64_t WebClock::PeriodAtOrAfter(std::int64_t t) const {
+  return FirstPeriodAtOrAfter(t - startNanos_);
+}
+
+double WebClock::PeriodsAt(std::int64_t t) const {
+  const std::int64_t since = t - startNanos_;
+  return since >= 0 ? NanosToPeriods(since) : -NanosToPeriods(-since);
+}
+
+void WebClock::CatchUp(std::int64_t now) {
+  const std::int64_t lag = NowNanos() - InstantOf(now);
+  if (lag > kMaxLagNanos) startNanos_ += lag;
+}
+
+}  // namespace plonk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace plonk {
+
+// The page's period clock: period n falls at start + n x 2048/1193182 s on performance.now().
+// Waits are made to absolute instants of it, so lateness never accumulates. Single-threaded.
+class WebClock {
+ public:
+  // Makes period 0 now, and reads the time of day.
+  void Restart();
+
+  // performance.now(), in nanoseconds.
+  static std::int64_t NowNanos();
+  // The instant of period n.
+  std::int64_t InstantOf(std::int64_t n) const;
+  // The first period whose instant is at or after t.
+  std::int64_t PeriodAtOrAfter(std::int64_t t) const;
+  // The period timeline at t, with its fraction (for the sound).
+  double PeriodsAt(std::int64_t t) const;
+
+  // A wait that starts this late moves the timeline on instead of hurrying: a page left in the
+  // background (its timers throttled) or a stalled machine would otherwise replay the missed
+  // time at full speed.
+  static constexpr std::int64_t kMaxLagNanos = 250'000'000;
+  // Called as a wait starts at period now.
+  void CatchUp(std::int64_t now);
+
+  // The time of day at period 0, in hundredths of a second since local midnight.
+  std::int32_t StartHundredths() const { return startHundredths_; }
+
+ private:
+  std::int64_t startNanos_ = 0;
+  std::int32_t startHundredths_ = 0;
+};
+
+}  // namespace plonk

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "hosts/realtime/key_actions.hpp"
+#include "hosts/realtime/key_inbox.hpp"
+#include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/web/web_clock.hpp"
+#include "platform/host.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/screen.hpp"
+
+namespace plonk {
+
+// How late the page's waits end, for the figures: a histogram of lateness in steps of 50 us.
+class Lateness {
+ public:
+  static constexpr int kStepNanos = 50'000;
+  static constexpr std::size_t kBins = 4000;  // up to 200 ms; later ones count in the last bin
+
+  void Add(std::int64_t nanos);
+  std::uint64_t Count() const { return count_; }
+  // The lateness below which the fraction q of waits ended, in nanoseconds (bin's upper edge).
+  std::int64_t Quantile(double q) const;
+  std::int64_t Max() const { return max_; }
+
+ private:
+  std::array<std::uint32_t, kBins> bins_{};
+  std::uint64_t count_ = 0;
+  std::int64_t max_ = 0;
+};
+
+// The page's host. The game runs on the page's only thread: each wait suspends it (Asyncify)
+// until a timer at the wait's absolute instant, or a key-down when the wait may end on one.
+// Keys come in from the page's event handlers as the game sleeps and reach the game only at
+// the end of a wait, at the period it ends at. The picture is read by the page at each
+// animation frame from the screen the game last waited with.
+class WebHost : public Host {
+ public:
+  WebHost(Keyboard& keyboard, WebClock& clock, ToneSchedule& tones)
+      : keyboard_(keyboard), clock_(clock), tones_(tones) {}
+
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
+                    const Screen& screen) override;
+  void ToneQueued(const ToneRecord& tone) override { tones_.Add(tone); }
+  void ToneCut(std::int64_t at) override { tones_.Cut(at); }
+  std::int32_t StartHundredths() const override { return clock_.StartHundredths(); }
+  // Silences the sound, tells the page and never returns: the page keeps the last picture.
+  void Ending(std::int64_t at) override;
+
+  // From the page's event handlers, while the game sleeps. A key-down wakes a wait that ends on
+  // one.
+  void Post(std::span<const KeyAction> actions);
+
+  // The screen of the game's latest wait (null before the first).
+  const Screen* Shown() const { return screen_; }
+  bool Ended() const { return ended_; }
+  const Lateness& WaitLateness() const { return lateness_; }
+  // The latest wait's end: its period and how late it was.
+  std::int64_t LastPeriod() const { return lastPeriod_; }
+  std::int64_t LastLatenessNanos() const { return lastLateness_; }
+  // When the picture changed last: the start of the first wait that showed it.
+  std::int64_t ChangedNanos() const { return changed_; }
+
+ private:
+  // Sleeps until the instant t (nanoseconds of the clock), or until a key-down is posted when
+  // byKey is set.
+  void SleepUntil(std::int64_t t, bool byKey);
+  std::int64_t Finish(std::int64_t at, bool timed);
+
+  Keyboard& keyboard_;
+  WebClock& clock_;
+  ToneSchedule& tones_;
+  KeyInbox inbox_;
+  const Screen* screen_ = nullptr;
+  bool keyDownPosted_ = false;
+  bool ended_ = false;
+  Lateness lateness_;
+  std::int64_t lastPeriod_ = 0;
+  std::int64_t lastLateness_ = 0;
+  std::int64_t changed_ = 0;
+  Screen::Pixels last_{};
+};
+
+}  // namespace plonk

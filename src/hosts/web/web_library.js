@@ -1,0 +1,38 @@
+// The page's side of the web host's waits: Asyncify suspends the game at a wait and a timer (or
+// a key-down, for a wait that ends on one) resumes it.
+mergeInto(LibraryManager.library, {
+  $plonkTimers: {
+    channel: null,
+    pending: [],
+  },
+  plonk_sleep_until__deps: ['$callUserCallback', '$plonkTimers'],
+  plonk_sleep_until: function (deadlineMs, byKey) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var done = false;
+      var timer = 0;
+      function wake() {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        if (Module.plonkKeyWake === wake) Module.plonkKeyWake = null;
+        callUserCallback(wakeUp);
+      }
+      function arm() {
+        // Timers take whole milliseconds: round up, so a wait never ends before its instant.
+        if (!done) timer = setTimeout(wake, Math.max(0, Math.ceil(deadlineMs - performance.now())));
+      }
+      // A timer set from a timer's callback counts as nested, and browsers hold nested timers
+      // to at least 4 ms: set it from a message instead, which is no timer.
+      if (!plonkTimers.channel) {
+        plonkTimers.channel = new MessageChannel();
+        plonkTimers.channel.port1.onmessage = function () { plonkTimers.pending.shift()(); };
+      }
+      plonkTimers.pending.push(arm);
+      plonkTimers.channel.port2.postMessage(0);
+      if (byKey) Module.plonkKeyWake = wake;
+    });
+  },
+  plonk_page_ended: function () {
+    if (Module.plonkEnded) Module.plonkEnded();
+  },
+});

@@ -1,0 +1,167 @@
+#include "hosts/web/web_program.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/web/dom_keys.hpp"
+#include "hosts/web/web_audio.hpp"
+#include "hosts/web/web_clock.hpp"
+#include "hosts/web/web_host.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/platform.hpp"
+#include "platform/screen.hpp"
+
+namespace plonk {
+
+namespace {
+
+// Everything the page's callbacks reach while the game sleeps.
+struct Page {
+  Keyboard keyboard;
+  WebClock clock;
+  ToneSchedule tones;
+  WebHost host{keyboard, clock, tones};
+  WebAudio audio{clock, tones};
+  DomKeyMapper keys;
+  std::array<char, 64> keyText{};  // the event's code and key, each ended by a zero
+  Screen::Pixels shown{};
+  bool drawn = false;
+  std::array<std::uint32_t, 256> rgba{};  // the default palette as canvas pixels
+  std::array<std::uint32_t, Screen::kWidth * Screen::kHeight> frame{};
+};
+
+Page& ThePage() {
+  static Page page;
+  return page;
+}
+
+// The text at *at, up to its zero, and *at moved past it.
+std::string_view NextText(const char*& at, const char* end) {
+  const char* zero = std::find(at, end, '\0');
+  const std::string_view text(at, static_cast<std::size_t>(zero - at));
+  at = zero == end ? end : zero + 1;
+  return text;
+}
+
+}  // namespace
+
+void RunWebProgram(const std::function<void(Platform&)>& game) {
+  Page& page = ThePage();
+  const auto& palette = DefaultPalette();
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    // Canvas ImageData is RGBA in memory order: little-endian 0xAABBGGRR.
+    page.rgba[i] = 0xff000000u | std::uint32_t{ExpandLevel(palette[i].b)} << 16 |
+                   std::uint32_t{ExpandLevel(palette[i].g)} << 8 | ExpandLevel(palette[i].r);
+  }
+  page.clock.Restart();  // period 0: the game starts now
+  Platform platform(page.host, page.keyboard);
+  game(platform);
+}
+
+}  // namespace plonk
+
+using plonk::ThePage;
+
+extern "C" {
+
+// Where the page writes a key event's code and key before plonk_web_key.
+EMSCRIPTEN_KEEPALIVE char* plonk_web_key_text() {
+  return ThePage().keyText.data();
+}
+
+// A key event: kind 1 down, 0 up, 2 the page lost the keyboard; flags: 1 Alt, 2 Ctrl, 4 Shift,
+// 8 CapsLock, 16 repeat. Returns 1 when the page should call preventDefault, | 2 to toggle
+// fullscreen.
+EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
+  plonk::Page& page = ThePage();
+  const char* at = page.keyText.data();
+  const char* end = at + page.keyText.size();
+  plonk::DomKeyEvent event;
+  event.code = plonk::NextText(at, end);
+  event.key = plonk::NextText(at, end);
+  event.alt = (flags & 1) != 0;
+  event.ctrl = (flags & 2) != 0;
+  event.shift = (flags & 4) != 0;
+  event.capsLock = (flags & 8) != 0;
+  event.repeat = (flags & 16) != 0;
+  const plonk::DomKeyResult result = kind == 1   ? page.keys.Down(event)
+                                     : kind == 0 ? page.keys.Up(event)
+                                                 : page.keys.Blur();
+  bool fullscreen = false;
+  for (const plonk::KeyAction& action : result.actions.View())
+    fullscreen = fullscreen != (action.kind == plonk::KeyAction::Kind::Fullscreen);
+  if (!page.host.Ended()) page.host.Post(result.actions.View());
+  return (result.taken ? 1 : 0) | (fullscreen ? 2 : 0);
+}
+
+// The picture as RGBA canvas pixels when it changed since the last call, else null.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_frame() {
+  plonk::Page& page = ThePage();
+  const plonk::Screen* screen = page.host.Shown();
+  if (screen == nullptr) return nullptr;
+  const plonk::Screen::Pixels& image = screen->Image();
+  if (page.drawn && image == page.shown) return nullptr;
+  page.shown = image;
+  page.drawn = true;
+  for (std::size_t i = 0; i < image.size(); ++i)
+    page.frame[i] = page.rgba[image[i]];
+  return page.frame.data();
+}
+
+// When the picture plonk_web_frame gives was finished (performance.now(), ms).
+EMSCRIPTEN_KEEPALIVE double plonk_web_changed_ms() {
+  return static_cast<double>(ThePage().host.ChangedNanos()) / 1e6;
+}
+
+EMSCRIPTEN_KEEPALIVE int plonk_web_ended() {
+  return ThePage().host.Ended() ? 1 : 0;
+}
+
+// The output's rate, its block and the most frames it holds before a block it asks for.
+EMSCRIPTEN_KEEPALIVE void plonk_web_audio_open(double sampleRate, int blockFrames, int heldFrames) {
+  ThePage().audio.Open(sampleRate, blockFrames, heldFrames);
+}
+
+// The next frames samples of the sound (at most 4096), played after heldFrames others, asked
+// for at askedMs on performance.now() (0: now).
+EMSCRIPTEN_KEEPALIVE const float* plonk_web_audio_render(int frames, int heldFrames,
+                                                         double askedMs) {
+  const std::int64_t asked =
+      askedMs > 0 ? std::llround(askedMs * 1e6) : plonk::WebClock::NowNanos();
+  return ThePage()
+      .audio.Render(frames, heldFrames, std::min(asked, plonk::WebClock::NowNanos()))
+      .data();
+}
+
+// How far the sound lies behind the game's clock before the output's own latency (ms).
+EMSCRIPTEN_KEEPALIVE double plonk_web_audio_latency_ms() {
+  return ThePage().audio.LatencySeconds() * 1000;
+}
+
+// For the figures: waits timed, their lateness at the 50th, 90th, 99th and 99.9th
+// percentiles and the worst (ms), the latest timed wait's period and lateness (ms), and the
+// period the clock is at now.
+EMSCRIPTEN_KEEPALIVE const double* plonk_web_wait_figures() {
+  static std::array<double, 9> out{};
+  const plonk::WebHost& host = ThePage().host;
+  const plonk::Lateness& late = host.WaitLateness();
+  out[0] = static_cast<double>(late.Count());
+  out[1] = static_cast<double>(late.Quantile(0.5)) / 1e6;
+  out[2] = static_cast<double>(late.Quantile(0.9)) / 1e6;
+  out[3] = static_cast<double>(late.Quantile(0.99)) / 1e6;
+  out[4] = static_cast<double>(late.Quantile(0.999)) / 1e6;
+  out[5] = static_cast<double>(late.Max()) / 1e6;
+  out[6] = static_cast<double>(host.LastPeriod());
+  out[7] = static_cast<double>(host.LastLatenessNanos()) / 1e6;
+  out[8] = ThePage().clock.PeriodsAt(plonk::WebClock::NowNanos());
+  return out.data();
+}
+
+}  // extern "C"

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/realtime/recorder.hpp"
+#include "hosts/virtual/virtual_host.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/screen.hpp"
+#include "script/script.hpp"
+
+namespace plonk {
+namespace {
+
+struct Timed {
+  std::int64_t period;
+  KeyAction action;
+};
+
+KeyAction Press(KeyKind kind, char ch = 0) {
+  return {KeyAction::Kind::Press, {kind, ch}};
+}
+KeyAction Release(KeyKind kind) {
+  return {KeyAction::Kind::Release, {kind, 0}};
+}
+KeyAction NoText() {
+  return {KeyAction::Kind::KeyDown, {}};
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What a period's actions left in the key queue, and whether one was a key-down.
+struct PeriodOutcome {
+  std::vector<std::string> keys;
+  bool keyDown = false;
+  friend bool operator==(const PeriodOutcome&, const PeriodOutcome&) = default;
+};
+
+std::vector<std::string> TakeKeys(Keyboard& keyboard) {
+  std::vector<std::string> keys;
+  for (KeyText text = keyboard.ReadKey(); !text.Empty(); text = keyboard.ReadKey())
+    keys.emplace_back(text.View());
+  return keys;
+}
+
+InputEvent ToInput(const ScriptEvent& event) {
+  InputEvent input;
+  input.period = event.period;
+  input.key = event.key;
+  input.code = event.code;
+  switch (event.type) {
+    case ScriptEvent::Type::Down:
+      input.type = InputEvent::Type::Down;
+      break;
+    case ScriptEvent::Type::Up:
+      input.type = InputEvent::Type::Up;
+      break;
+    case ScriptEvent::Type::Alt:
+      input.type = InputEvent::Type::AltCode;
+      break;
+    default:
+      input.type = InputEvent::Type::Press;
+      break;
+  }
+  return input;
+}
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  std::filesystem::path path_ = std::filesystem::temp_directory_path() /
+                                ("plonk-recorder-" + std::to_string(::getpid()) + ".txt");
+  void TearDown() override { std::filesystem::remove(path_); }
+};
+
+// The actions a real session applies, recorded and then replayed on the virtual host, leave
+// the same keys in the queue at every period, with a key-down at the same periods: Alt codes
+// typed on the keypad, '#' (written as its code) with and without Alt held, presses that give
+// no text, releases that do nothing.
+TEST_F(RecorderTest, ARecordingReplaysToTheSameKeysAtTheSamePeriods) {
+  const std::vector<Timed> session{
+      {5, Press(KeyKind::Char, 'a')},
+      {5, Press(KeyKind::Right)},
+      {9, NoText()},
+      {9, Press(KeyKind::Char, '#')},
+      {12, Press(KeyKind::Alt)},
+      {12, Press(KeyKind::Keypad, 2)},
+      {13, Press(KeyKind::Keypad, 5)},
+      {13, Press(KeyKind::Alt)},  // Alt's auto-repeat keeps the code
+      {14, Press(KeyKind::Keypad, 0)},
+      {14, Release(KeyKind::Shift)},
+      {15, Release(KeyKind::Alt)},
+      {20, Press(KeyKind::Alt)},
+      {20, Press(KeyKind::Char, '#')},  // Alt held, no code begun
+      {20, Press(KeyKind::Keypad, 3)},
+      {21, Release(KeyKind::Alt)},
+      {30, Press(KeyKind::Keypad, 7)},  // no Alt: the digit
+      {30, Press(KeyKind::Space)},
+      {31, Press(KeyKind::Shift)},
+      {31, Press(KeyKind::Char, 'Z')},
+  };
+  constexpr std::int64_t kEnd = 40;
+
+  std::vector<PeriodOutcome> live(kEnd + 1);
+  {
+    Recorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path_.string(), error)) << error;
+    recorder.Begin(4567890);
+    Keyboard keyboard;
+    std::size_t next = 0;
+    for (std::int64_t p = 0; p <= kEnd; ++p) {
+      const std::uint64_t before = keyboard.KeyDowns();
+      for (; next < session.size() && session[next].period == p; ++next) {
+        ApplyKeyAction(session[next].action, keyboard);
+        recorder.Note(p, session[next].action);
+      }
+      live[static_cast<std::size_t>(p)] = {TakeKeys(keyboard), keyboard.KeyDowns() != before};
+    }
+    recorder.Ended(kEnd);
+    ASSERT_TRUE(recorder.Close(error)) << error;
+  }
+
+  const std::string text = ReadAll(path_);
+  const Script script = ParseScript(text);
+  EXPECT_EQ(script.startHundredths, 4567890);
+  EXPECT_NE(text.find("clock 12:41:18.90\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 14), "# ended at 40\n") << text;
+  EXPECT_EQ(EndPeriod(script), kEnd) << "the replay reaches the period the game ended at";
+
+  Keyboard keyboard;
+  VirtualHost host(keyboard, script.startHundredths);
+  for (const ScriptEvent& event : script.events)
+    host.AddInput(ToInput(event));
+  Screen screen;
+  for (std::int64_t p = 1; p <= kEnd; ++p) {
+    const std::uint64_t before = keyboard.KeyDowns();
+    ASSERT_EQ(host.Wait(p - 1, p, false, screen), p);
+    const PeriodOutcome replayed{TakeKeys(keyboard), keyboard.KeyDowns() != before};
+    EXPECT_EQ(replayed, live[static_cast<std::size_t>(p)]) << "period " << p << "\n" << text;
+  }
+}
+
+// Lines reach the file when flushed, not before; a closed window ends with a stop line.
+TEST_F(RecorderTest, WritesWhenFlushedAndEndsWithStopWhenClosed) {
+  Recorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.Open(path_.string(), error));
+  recorder.Begin(0);
+  recorder.Note(7, Press(KeyKind::Up));
+  EXPECT_EQ(ReadAll(path_), "");
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_TRUE(recorder.FlushIfDue(now, error));
+  EXPECT_TRUE(recorder.FlushIfDue(now + Recorder::kInterval, error));
+  EXPECT_NE(ReadAll(path_).find("clock 00:00:00.00\n7 key Up\n"), std::string::npos);
+  recorder.Stopped(9);
+  ASSERT_TRUE(recorder.Close(error));
+  const std::string text = ReadAll(path_);
+  EXPECT_EQ(text.substr(text.size() - 7), "9 stop\n");
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeWrittenIsSaidSo) {
+  Recorder recorder;
+  std::string error;
+  EXPECT_FALSE(recorder.Open("/nonexistent-folder/rec.txt", error));
+  EXPECT_EQ(error,
+            "cannot write the recording /nonexistent-folder/rec.txt: No such file or directory");
+}
+
+}  // namespace
+}  // namespace plonk

@@ -1,0 +1,97 @@
+"""plonk's command line: each option and failure case, what it prints first and its exit code.
+
+    plonk_cli_test.py PLONK_EXE
+
+Runs with no display (DISPLAY and WAYLAND_DISPLAY cleared), so that any case that would open a
+window shows instead the no-display message; none of these needs a screen.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+HINT = 'usage: plonk [OPTION]...  (plonk --help lists them)'
+NO_DISPLAY = ('plonk: cannot open a window: no display at DISPLAY (not set) or '
+              'WAYLAND_DISPLAY (not set): ')
+
+# argv, the stream to read, its expected first line (a prefix when it ends with '...'), the
+# second line (None: not checked), exit code.
+CASES = [
+    (['--help'], 'out', 'usage: plonk [OPTION]...', 'Plonkatronicwhizzle, the paddle-and-ball game.', 0),
+    (['--version'], 'out', 'plonk 1.1.0', None, 0),
+    (['--vers'], 'out', 'plonk 1.1.0', None, 0),
+    (['--fullscreen', '--help'], 'out', 'usage: plonk [OPTION]...', None, 0),
+    (['--scale', '0'], 'err', 'plonk: bad value for --scale: "0" (a whole number from 1 to 8)', HINT, 2),
+    (['--scale', '9'], 'err', 'plonk: bad value for --scale: "9" (a whole number from 1 to 8)', HINT, 2),
+    (['--scale=2x'], 'err', 'plonk: bad value for --scale: "2x" (a whole number from 1 to 8)', HINT, 2),
+    (['--scale', ''], 'err', 'plonk: bad value for --scale: "" (a whole number from 1 to 8)', HINT, 2),
+    (['--scale'], 'err', 'plonk: --scale needs a value', HINT, 2),
+    (['--record'], 'err', 'plonk: --record needs a value', HINT, 2),
+    (['--record='], 'err', 'plonk: --record needs a file name', HINT, 2),
+    (['--shots='], 'err', 'plonk: --shots needs a folder', HINT, 2),
+    (['--bogus'], 'err', 'plonk: unknown option --bogus', HINT, 2),
+    (['-f'], 'err', 'plonk: unknown option -f', HINT, 2),
+    (['--s', '2'], 'err', 'plonk: ambiguous option --s (--scale, --shots)', HINT, 2),
+    (['--no-pause=yes'], 'err', 'plonk: --no-pause takes no value', HINT, 2),
+    (['game.txt'], 'err', 'plonk: unexpected argument "game.txt"', HINT, 2),
+    (['--record', '/nonexistent-folder/rec.txt'], 'err',
+     'plonk: cannot write the recording /nonexistent-folder/rec.txt: No such file or directory',
+     None, 2),
+    ([], 'err', NO_DISPLAY + '...', None, 1),
+    (['--fullscreen', '--scale', '8', '--no-pause', '--shots', '/tmp'], 'err',
+     NO_DISPLAY + '...', None, 1),
+]
+
+
+def run(plonk, argv, env):
+    return subprocess.run([plonk, *argv], env=env, capture_output=True, text=True, timeout=30)
+
+
+def matches(line, expected):
+    return line.startswith(expected[:-3]) if expected.endswith('...') else line == expected
+
+
+def main():
+    plonk = sys.argv[1]
+    env = {k: v for k, v in os.environ.items()
+           if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER', 'XDG_RUNTIME_DIR')}
+    env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
+    failures = []
+    print('%-48s | %-90s | exit' % ('arguments', 'first line'))
+    for argv, stream, first, second, code in CASES:
+        result = run(plonk, argv, env)
+        text = result.stdout if stream == 'out' else result.stderr
+        lines = text.splitlines() or ['']
+        print('%-48s | %-90s | %d' % (' '.join(argv) or '(none)', lines[0], result.returncode))
+        if not matches(lines[0], first) or result.returncode != code or \
+                (second is not None and (len(lines) < 2 or lines[1] != second)):
+            failures.append('%r: exit %d, %s %r' % (argv, result.returncode, stream, text))
+        # An error never opens a window, so it never gets as far as SDL.
+        if code == 2 and 'window' in text:
+            failures.append('%r looked for a display' % argv)
+    # The help names every option and the screenshot key.
+    help_text = run(plonk, ['--help'], env).stdout
+    for word in ('--fullscreen', '--scale N', '--record FILE', '--shots DIR', '--no-pause',
+                 '--help', '--version', 'F12', 'Escape'):
+        if word not in help_text:
+            failures.append('--help does not mention %s' % word)
+    # An empty SDL_VIDEODRIVER is no driver asked for: SDL's invisible drivers stay out of
+    # reach, so the player hears there is no display instead of a game nobody can see.
+    result = run(plonk, [], dict(env, SDL_VIDEODRIVER=''))
+    if result.returncode != 1 or not result.stderr.startswith(NO_DISPLAY):
+        failures.append('empty SDL_VIDEODRIVER: exit %d %r' % (result.returncode, result.stderr))
+    # A recording that can be written does not stop the game: the display is looked for next.
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, 'rec.txt')
+        result = run(plonk, ['--record', path], env)
+        if result.returncode != 1 or not result.stderr.startswith(NO_DISPLAY):
+            failures.append('--record with no display: exit %d %r'
+                            % (result.returncode, result.stderr))
+    for failure in failures:
+        print('FAILED: ' + failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,418 @@
+// The page in headless Chromium, checked against the runner: the title and the first stage's
+// caption pixel for pixel, the keys, the touch, the autoplay code, the end, the sound and the
+// console.
+//   node web_test.js --site DIR --replay PLONK_REPLAY --chromium CHROMIUM [--figures SECONDS]
+// With --figures it also plays in autoplay for that long and prints the figures for the
+// README (waits' lateness and drift, CPU, sound latency, sizes).
+'use strict';
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+const { readIndexedPng } = require('./png.js');
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+for (const name of ['site', 'replay', 'chromium']) {
+  if (!args[name]) {
+    console.error(`web_test: missing --${name}`);
+    process.exit(2);
+  }
+}
+const figureSeconds = Number(args.figures || 0);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-web-'));
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) ++failures;
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Polls until probe() gives something truthy, or gives up after ms.
+async function poll(probe, ms, every = 40) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value || Date.now() > until) return value;
+    await sleep(every);
+  }
+}
+
+// The runner's shots: the title (each caption colour), and the first stage's caption.
+function runnerShots() {
+  const lines = [];
+  for (let p = 0; p <= 3000; p += 100) lines.push(`${p} shot t${p}`);
+  lines.push('3000 key Space', '3300 shot stage1', '3300 stop');
+  fs.writeFileSync(path.join(work, 'shots.txt'), lines.join('\n') + '\n');
+  execFileSync(args.replay, [path.join(work, 'shots.txt'), path.join(work, 'shots')]);
+  const read = (name) => readIndexedPng(fs.readFileSync(path.join(work, 'shots', name + '.png')));
+  const title = new Map();  // caption colour -> shot
+  for (let p = 0; p <= 3000; p += 100) {
+    const shot = read(`t${p}`);
+    const colour = captionColour(shot.indices);
+    if (colour !== 0 && !title.has(colour)) title.set(colour, shot);
+  }
+  return { title, stage1: read('stage1') };
+}
+
+// The caption's colour: the text row 5 (pixel rows 32..39), 0 before the caption is shown.
+function captionColour(indices) {
+  for (let i = 32 * 320; i < 40 * 320; ++i) if (indices[i] !== 0) return indices[i];
+  return 0;
+}
+
+// The canvas through getImageData, mapped back to palette indices (the first entry of each
+// colour, as for the runner's shots below).
+let palette = null;
+function canonical(shot) {
+  const first = new Map();
+  return Uint8Array.from(shot.indices, (i) => {
+    const [r, g, b] = shot.palette[i];
+    const key = (r << 16) | (g << 8) | b;
+    if (!first.has(key)) first.set(key, palette.get(key));
+    return first.get(key);
+  });
+}
+async function canvasIndices(page) {
+  const base64 = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  });
+  const rgb = Buffer.from(base64, 'base64');
+  const out = new Uint8Array(320 * 200);
+  for (let i = 0; i < out.length; ++i) {
+    const key = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
+    out[i] = palette.has(key) ? palette.get(key) : 255;
+    if (!palette.has(key)) out.unknown = true;
+  }
+  return out;
+}
+function same(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+function differing(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++n;
+  return n;
+}
+
+// The paddle: the run of colour 10 on its bottom row (191); its left end, or -1.
+function paddleLeft(ix) {
+  for (let x = 23; x + 40 < 320; ++x) {
+    let run = 0;
+    while (run < 40 && ix[191 * 320 + x + run] === 10) ++run;
+    if (run === 40) return x;
+  }
+  return -1;
+}
+// The ball (colour 53 below the wall): its centre column, or -1.
+function ballCentre(ix) {
+  let sum = 0, n = 0;
+  for (let y = 40; y < 178; ++y)
+    for (let x = 24; x < 300; ++x)
+      if (ix[y * 320 + x] === 53) { sum += x; ++n; }
+  return n ? sum / n : -1;
+}
+
+// The tones in the tap: the frequency of each stretch of sound, by its zero crossings.
+function tones(samples, rate) {
+  const out = [];
+  const quiet = Math.round(rate * 0.03);
+  let i = 0;
+  while (i < samples.length) {
+    while (i < samples.length && Math.abs(samples[i]) < 1e-3) ++i;
+    const start = i;
+    let lastLoud = i;
+    while (i < samples.length && i - lastLoud < quiet) {
+      if (Math.abs(samples[i]) >= 1e-3) lastLoud = i;
+      ++i;
+    }
+    const end = lastLoud;
+    if (end - start > rate * 0.05) {
+      // Upward crossings over the middle of the tone, away from its edges.
+      const a = start + Math.round((end - start) * 0.2), b = end - Math.round((end - start) * 0.2);
+      let crossings = 0, first = -1, last = -1;
+      for (let k = a; k < b; ++k) {
+        if (samples[k - 1] < 0 && samples[k] >= 0) {
+          if (first < 0) first = k;
+          last = k;
+          ++crossings;
+        }
+      }
+      if (crossings > 2) out.push(Math.round((crossings - 1) * rate / (last - first)));
+    }
+  }
+  return out;
+}
+
+async function main() {
+  const shots = runnerShots();
+  palette = new Map();
+  shots.stage1.palette.forEach(([r, g, b], i) => {
+    const key = (r << 16) | (g << 8) | b;
+    if (!palette.has(key)) palette.set(key, i);
+  });
+  for (const [colour, shot] of shots.title) shots.title.set(colour, { ...shot, indices: canonical(shot) });
+  shots.stage1 = { ...shots.stage1, indices: canonical(shots.stage1) };
+  check(shots.title.size >= 3, `the runner's title shows ${shots.title.size} caption colours`);
+
+  // The page from a plain static server on 127.0.0.1.
+  const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), args.site, '0'],
+                       { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
+    server.stdout.once('data', (d) => { clearTimeout(timer); resolve(/:(\d+)\//.exec(String(d))[1]); });
+  });
+
+  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                 '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: args.chromium, headless: true, args: flags, protocolTimeout: 60000,
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+    defaultViewport: { width: 960, height: 720, hasTouch: true },
+  });
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+    const loadStart = Date.now();
+    await page.goto(`http://127.0.0.1:${port}/?test`, { waitUntil: 'load', timeout: 30000 });
+    check(await page.title() === 'Plonkatronicwhizzle!', 'the page title');
+    check(await page.$eval('link[rel=icon]', (l) => l.href.endsWith('icon.png')), 'the favicon');
+
+    // The title, once its caption is up, is the runner's shot of the same caption colour.
+    let canvas = null;
+    const titleOk = await poll(async () => {
+      canvas = await canvasIndices(page);
+      const shot = shots.title.get(captionColour(canvas));
+      return shot && same(canvas, shot.indices);
+    }, 8000);
+    check(titleOk, `the title is the runner's (caption colour ${captionColour(canvas)})`);
+    const firstFrame = await page.evaluate(() => plonkTest.figures.firstFrameMs);
+
+    // The first tones, from the worklet's tap (5 s of output from the start).
+    const tap = await poll(() => page.evaluate(() => {
+      const t = plonkTest.figures.tapped;
+      return t ? { rate: plonkTest.figures.sampleRate, data: Array.from(t) } : null;
+    }), 15000, 200);
+    if (check(tap, 'the worklet tap came back')) {
+      const heard = tones(tap.data, tap.rate);
+      const want = [650, 850, 1050];
+      check(want.every((f, i) => heard[i] && Math.abs(heard[i] - f) <= f * 0.02),
+            `the title's first tones are 650, 850, 1050 Hz (heard ${heard.join(', ')})`);
+    }
+
+    // A key: the first stage's caption.
+    await page.keyboard.press('Space');
+    const stageOk = await poll(async () => same(await canvasIndices(page), shots.stage1.indices), 3000, 20);
+    check(stageOk, 'a key brings STAGE 1, as the runner shows it');
+
+    // The stage begins: the paddle moves 6 pixels a press of Right.
+    let x0 = await poll(async () => {
+      const x = paddleLeft(await canvasIndices(page));
+      return x >= 0 ? x : null;
+    }, 5000);
+    await sleep(300);
+    x0 = paddleLeft(await canvasIndices(page));
+    const steps = [];
+    let x = x0;
+    for (let i = 0; i < 3; ++i) {
+      await page.keyboard.press('ArrowRight');
+      const moved = await poll(async () => {
+        const now = paddleLeft(await canvasIndices(page));
+        return now !== x && now >= 0 ? now : null;
+      }, 2000, 20);
+      await sleep(150);
+      const settled = paddleLeft(await canvasIndices(page));
+      steps.push(moved === null ? 'none' : settled - x);
+      x = settled;
+    }
+    check(steps.every((s) => s === 6), `Right moves the paddle 6 pixels a press (${steps.join(', ')})`);
+
+    // A tap on the left third of the picture: Left.
+    const box = await (await page.$('#screen')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 6, box.y + box.height / 2);
+    const tapped = await poll(async () => {
+      const now = paddleLeft(await canvasIndices(page));
+      return now !== x ? now : null;
+    }, 2000, 20);
+    check(tapped === x - 6, `a tap on the left third moves the paddle left (${x} to ${tapped})`);
+
+    // Alt + keypad 2 5 0: autoplay. The paddle follows the ball.
+    await page.keyboard.down('Alt');
+    for (const k of ['Numpad2', 'Numpad5', 'Numpad0']) await page.keyboard.press(k);
+    await page.keyboard.up('Alt');
+    const pairs = [];
+    for (let i = 0; i < 40; ++i) {
+      const ix = await canvasIndices(page);
+      const p = paddleLeft(ix), b = ballCentre(ix);
+      if (p >= 0 && b >= 0) pairs.push([p + 24, b]);
+      await sleep(100);
+    }
+    const offsets = pairs.map(([p, b]) => p - b).sort((a, b) => a - b);
+    const typical = offsets[offsets.length >> 1];
+    const close = offsets.filter((o) => Math.abs(o - typical) <= 8).length;
+    const positions = new Set(pairs.map(([p]) => p)).size;
+    check(pairs.length >= 20 && positions >= 5 && close >= pairs.length * 0.6,
+          `autoplay: the paddle follows the ball (${positions} positions, ${close} of ${pairs.length} within 8 px of ${typical})`);
+
+    let figures = null;
+    if (figureSeconds > 0) figures = await measure(page, browser, figureSeconds);
+
+    // A stalled page (a tab in the background, a busy machine) goes on where it was: the
+    // timeline moves instead of the lost second being replayed at full speed.
+    const before = await page.evaluate(() => {
+      const period = plonkTest.waits().lastPeriod;
+      for (const t = performance.now(); performance.now() - t < 1000;) {}
+      return period;
+    });
+    await sleep(300);
+    const after = await page.evaluate(() => plonkTest.waits());
+    const advanced = (after.lastPeriod - before) * 2048 / 1193182;
+    check(advanced < 0.7 && after.lastLateMs < 20,
+          `after a stall of 1 s the game goes on from where it was (${advanced.toFixed(2)} s of game in 0.3 s)`);
+
+
+    // Escape, then a key: the end, a blank screen and "Play again".
+    const exitBox = (ix) => ix[173 * 320 + 5] === 122 && ix[186 * 320 + 5] === 122;
+    let asked = false;
+    for (let i = 0; i < 5 && !asked; ++i) {
+      await page.keyboard.press('Escape');
+      asked = await poll(async () => exitBox(await canvasIndices(page)), 1000, 20);
+    }
+    check(asked, 'Escape asks for a key to exit');
+    await page.keyboard.press('KeyX');
+    const ended = await poll(async () => {
+      const done = await page.evaluate(() => plonkTest.ended() && !document.getElementById('again').hidden);
+      return done && (await canvasIndices(page)).every((v) => v === 0);
+    }, 3000);
+    check(ended, 'a key then ends the game: a blank screen and "Play again"');
+    check(await page.$eval('#again', (b) => b.textContent) === 'Play again', 'the button says "Play again"');
+
+    // Where worklets are missing: the ScriptProcessor plays the same tones.
+    const fallback = await browser.newPage();
+    fallback.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    fallback.on('pageerror', (e) => errors.push(String(e)));
+    await fallback.goto(`http://127.0.0.1:${port}/?test&noworklet`, { waitUntil: 'load', timeout: 30000 });
+    const fallbackTap = await poll(() => fallback.evaluate(() => {
+      const f = plonkTest.figures;
+      return f.tapped ? { audio: f.audio, rate: f.sampleRate, data: Array.from(f.tapped) } : null;
+    }), 15000, 200);
+    const fallbackTones = fallbackTap ? tones(fallbackTap.data, fallbackTap.rate) : [];
+    check(fallbackTap && fallbackTap.audio === 'scriptprocessor' &&
+          [650, 850, 1050].every((f, i) => Math.abs(fallbackTones[i] - f) <= f * 0.02),
+          `without worklets a ScriptProcessor plays them (heard ${fallbackTones.join(', ')})`);
+    await fallback.close();
+
+    // Sound held back until a gesture: the game starts anyway, silent and on time, and the
+    // first key starts the sound.
+    const held = await browser.newPage();
+    held.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    held.on('pageerror', (e) => errors.push(String(e)));
+    await held.goto(`http://127.0.0.1:${port}/?test&held`, { waitUntil: 'load', timeout: 30000 });
+    const heldTitle = await poll(async () => {
+      const ix = await canvasIndices(held);
+      const shot = shots.title.get(captionColour(ix));
+      return shot && same(ix, shot.indices);
+    }, 8000);
+    const heldClock = await held.evaluate(() => ({ state: plonkTest.audioState(),
+                                                   seconds: plonkTest.waits().periodNow * 2048 / 1193182,
+                                                   since: performance.now() / 1000 }));
+    await held.keyboard.press('ShiftLeft');
+    const resumed = await poll(() => held.evaluate(() => plonkTest.audioState() === 'running'), 3000);
+    check(heldTitle && heldClock.state === 'suspended' && resumed &&
+          heldClock.seconds > 0.9 && heldClock.seconds <= heldClock.since,
+          `with the sound held back the title comes on time (${heldClock.seconds.toFixed(2)} s of game, sound ${heldClock.state}), and a key starts the sound`);
+    await held.close();
+
+    check(errors.length === 0, `no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
+    if (figures) {
+      figures.firstFrameMs = firstFrame;
+      figures.loadToFirstFrameMs = Math.round(Date.now() - loadStart);
+      printFigures(figures);
+    }
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+}
+
+// Autoplay for seconds: the waits' lateness and drift, the page's CPU, the sound's latency.
+async function measure(page, browser, seconds) {
+  // Every process of the browser (its descendants): user + system time, in seconds.
+  const cpuOf = () => {
+    const stats = new Map();
+    for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+      try {
+        const f = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+        stats.set(Number(pid), { parent: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+      } catch (e) { /* gone */ }
+    }
+    const mine = new Set([browser.process().pid]);
+    for (let grew = true; grew;) {
+      grew = false;
+      for (const [pid, st] of stats) {
+        if (!mine.has(pid) && mine.has(st.parent)) { mine.add(pid); grew = true; }
+      }
+    }
+    let ticks = 0;
+    for (const pid of mine) ticks += stats.has(pid) ? stats.get(pid).ticks : 0;
+    return ticks / 100;
+  };
+  const metrics = async () => {
+    const m = await page.metrics();
+    return m.TaskDuration;
+  };
+  const start = { wall: Date.now(), cpu: cpuOf(), task: await metrics(),
+                  waits: await page.evaluate(() => plonkTest.waits()),
+                  audio: await page.evaluate(() => ({ ...plonkTest.figures, tapped: null })) };
+  await sleep(seconds * 1000);
+  const end = { wall: Date.now(), cpu: cpuOf(), task: await metrics(),
+                waits: await page.evaluate(() => plonkTest.waits()),
+                audio: await page.evaluate(() => ({ ...plonkTest.figures, tapped: null,
+                                                    base: plonkTest.audioLatency() })) };
+  const wall = (end.wall - start.wall) / 1000;
+  return { seconds: wall, waits: end.waits, startWaits: start.waits, startAudio: start.audio,
+           browserCpu: (end.cpu - start.cpu) / wall, mainThread: (end.task - start.task) / wall,
+           audio: end.audio };
+}
+
+function printFigures(f) {
+  const site = args.site;
+  const size = (name) => fs.statSync(path.join(site, name)).size;
+  const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+  const files = ['plonk.wasm', 'plonk.js', 'worklet.js', 'page.js', 'index.html'];
+  console.log('figures:');
+  for (const name of files) console.log(`  ${name}: ${size(name)} bytes, ${gz(name)} gzip`);
+  console.log(`  wasm + js + worklet: ${gz('plonk.wasm') + gz('plonk.js') + gz('worklet.js')} bytes gzip`);
+  console.log(`  first frame ${f.firstFrameMs.toFixed(1)} ms after navigation start`);
+  const w = f.waits;
+  console.log(`  waits over ${f.seconds.toFixed(1)} s of the game (${w.count} timed): lateness p50 ${w.p50} ms, p90 ${w.p90} ms, p99 ${w.p99} ms, p99.9 ${w.p999} ms, max ${w.max.toFixed(2)} ms`);
+  console.log(`  drift: the last wait (period ${w.lastPeriod}) ended ${w.lastLateMs.toFixed(2)} ms after its instant; the first measured one ${f.startWaits.lastLateMs.toFixed(2)} ms`);
+  console.log(`  CPU in autoplay: all browser processes ${(100 * f.browserCpu).toFixed(1)}% of a core, the page's main thread ${(100 * f.mainThread).toFixed(1)}%`);
+  const a = f.audio, a0 = f.startAudio;
+  const pictureLag = (a.pictureLagMs - a0.pictureLagMs) / (a.frames - a0.frames);
+  console.log(`  sound: ${a.audio} at ${a.sampleRate} Hz, block ${a.block}, ring ${a.ringFrames} frames, ${a.underruns - a0.underruns} underruns in the measured time; behind the game's clock ${JSON.stringify(a.base)}`);
+  console.log(`  picture: ${a.frames - a0.frames} frames drawn, each ${pictureLag.toFixed(1)} ms after the game finished it (on average), then shown at the next display frame`);
+}
+
+main().then(() => {
+  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
+  fs.rmSync(work, { recursive: true, force: true });
+  process.exit(failures ? 1 : 0);
+}, (e) => {
+  console.error(`web_test: ${e.stack || e}`);
+  process.exit(1);
+});
