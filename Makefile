@@ -9,7 +9,8 @@ endif
 # ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
 export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps play test asan bench soak random-play fuzz package format tidy clean web web-build web-serve
+.PHONY: deps play test asan bench soak random-play fuzz package format tidy clean web web-build web-serve \
+  docs-media
 
 deps:
 	@bash tools/deps.sh
@@ -60,6 +61,15 @@ random-play: deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	bash tools/fuzz.sh $(FUZZ_SECONDS)
+
+# The README's pictures, replayed from docs/demo.txt: the same bytes on every run.
+DOCS_MEDIA := title.png play.gif champion.png
+docs-media: deps
+	cmake --preset release
+	cmake --build --preset release --target plonk-replay
+	rm -rf build/docs-media
+	./build/release/app/plonk-replay docs/demo.txt build/docs-media
+	cd build/docs-media && cp $(DOCS_MEDIA) $(CURDIR)/docs/
 
 # The Debian package build/package/plonk_VERSION_ARCH.deb: a release build of the game and the
 # runner without tests or benchmarks, with Debian's hardening flags, laid out as Debian has

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
-build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-xlib)
+build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-xlib python3-pil)
 web=(cmake make ninja-build emscripten node-acorn nodejs)
 # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; CPack finds the ELF files with file.
 package=("${play[@]}" libgif-dev dpkg-dev file)

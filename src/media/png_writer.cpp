@@ -5,6 +5,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "media/file_palette.hpp"
+
 namespace plonk {
 namespace {
 
@@ -51,9 +53,9 @@ bool Encode(Sink* sink, const png_color* palette, const std::uint8_t* pixels) {
 
 std::vector<std::uint8_t> EncodePng(const Screen::Pixels& pixels) {
   std::array<png_color, 256> palette{};
-  const auto& levels = DefaultPalette();
+  const auto& colours = FilePalette();
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = {ExpandLevel(levels[i].r), ExpandLevel(levels[i].g), ExpandLevel(levels[i].b)};
+    palette[i] = {colours[i].r, colours[i].g, colours[i].b};
   }
   std::vector<std::uint8_t> out;
   out.reserve(16384);

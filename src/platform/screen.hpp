@@ -70,6 +70,7 @@ class Screen {
   void LineEnd();
   void PrintItem(std::string_view text, bool endLine);
   void HorizontalRun(int y, int xa, int xb, std::uint8_t colour);
+  void VerticalRun(int x, int ya, int yb, std::uint8_t colour);
   void LinePixels(int x1, int y1, int x2, int y2, std::uint8_t colour);
   void EllipsePixels(int cx, int cy, int radius, std::uint8_t colour, int scaleKind,
                      std::uint32_t scale);

@@ -32,12 +32,14 @@ bool OnScreen(int x, int y) {
 // "Overflow".
 std::int64_t RoundWhole(double x) {
   if (!(std::fabs(x) < 4.5e15)) OverflowError();
-  return static_cast<std::int64_t>(RoundHalfEven(x));
+  return RoundHalfEvenWhole(x);
 }
 
 // Clips a slanted line to the screen (Liang-Barsky on the integer end points). Returns false if
 // no part of it is on the screen.
 bool ClipSlanted(int& x1, int& y1, int& x2, int& y2) {
+  // With both ends on the screen the clip below keeps the line whole; skip its divisions.
+  if (OnScreen(x1, y1) && OnScreen(x2, y2)) return true;
   const double dx = x2 - x1;
   const double dy = y2 - y1;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -74,16 +76,61 @@ bool ClipSlanted(int& x1, int& y1, int& x2, int& y2) {
 
 }  // namespace
 
-void Screen::HorizontalRun(int y, int xa, int xb, std::uint8_t colour) {
-  // Eight pixels per store: runs are short, and an inlined memset of unknown length becomes a
-  // "rep stos" whose start-up costs more than the run itself.
-  std::uint8_t* out = &pixels_[y * kWidth + xa];
-  int count = xb - xa + 1;
+namespace {
+
+// count (1 or more) pixels of one colour from out. Short runs (most of them) in whole words,
+// the last one overlapping the one before: an inlined memset of unknown length becomes a
+// "rep stos" whose start-up costs more than a short run. Long ones go to the library's memset.
+inline void FillRun(std::uint8_t* out, int count, std::uint8_t colour) {
   const std::uint64_t pattern = 0x0101010101010101ull * colour;
-  for (; count >= 8; count -= 8, out += 8)
+  if (count >= 128) {
+    std::memset(out, colour, static_cast<std::size_t>(count));
+  } else if (count > 64) {
+    const std::uint64_t wide[2] = {pattern, pattern};
+    std::uint8_t* const last = out + count - 16;
+    for (; out < last; out += 16)
+      std::memcpy(out, wide, 16);
+    std::memcpy(last, wide, 16);
+  } else if (count >= 32) {
+    const std::uint64_t wide[2] = {pattern, pattern};
+    std::memcpy(out, wide, 16);
+    std::memcpy(out + 16, wide, 16);
+    std::memcpy(out + count - 32, wide, 16);
+    std::memcpy(out + count - 16, wide, 16);
+  } else if (count >= 16) {
+    const std::uint64_t wide[2] = {pattern, pattern};
+    std::memcpy(out, wide, 16);
+    std::memcpy(out + count - 16, wide, 16);
+  } else if (count >= 8) {
     std::memcpy(out, &pattern, 8);
-  for (; count > 0; --count)
-    *out++ = colour;
+    std::memcpy(out + count - 8, &pattern, 8);
+  } else if (count >= 4) {
+    const auto narrow = static_cast<std::uint32_t>(pattern);
+    std::memcpy(out, &narrow, 4);
+    std::memcpy(out + count - 4, &narrow, 4);
+  } else {
+    for (int i = 0; i < count; ++i)
+      out[i] = colour;
+  }
+}
+
+}  // namespace
+
+void Screen::HorizontalRun(int y, int xa, int xb, std::uint8_t colour) {
+  FillRun(&pixels_[y * kWidth + xa], xb - xa + 1, colour);
+}
+
+void Screen::VerticalRun(int x, int ya, int yb, std::uint8_t colour) {
+  std::uint8_t* out = &pixels_[ya * kWidth + x];
+  int count = yb - ya + 1;
+  for (; count >= 4; count -= 4, out += 4 * kWidth) {
+    out[0] = colour;
+    out[kWidth] = colour;
+    out[2 * kWidth] = colour;
+    out[3 * kWidth] = colour;
+  }
+  for (; count > 0; --count, out += kWidth)
+    *out = colour;
 }
 
 void Screen::LinePixels(int x1, int y1, int x2, int y2, std::uint8_t colour) {
@@ -100,10 +147,7 @@ void Screen::LinePixels(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   }
   const int step = dy >= 0 ? 1 : -1;
   if (dx == 0) {
-    for (int y = y1;; y += step) {
-      pixels_[y * kWidth + x1] = colour;
-      if (y == y2) break;
-    }
+    VerticalRun(x1, std::min(y1, y2), std::max(y1, y2), colour);
     return;
   }
   const int ady = std::abs(dy);
@@ -160,7 +204,16 @@ void Screen::DrawLine(double x1, double y1, double x2, double y2, int colour) {
   const int ix2 = RoundToInteger(x2);
   const int iy2 = RoundToInteger(y2);
   const std::uint8_t c = ColourByte(colour);
-  ClipLine(ix1, iy1, ix2, iy2, [&](int a, int b, int e, int f) { LinePixels(a, b, e, f, c); });
+  // Level and upright lines (most of them) straight to their runs.
+  ClipLine(ix1, iy1, ix2, iy2, [&](int a, int b, int e, int f) {
+    if (b == f) {
+      HorizontalRun(b, std::min(a, e), std::max(a, e), c);
+    } else if (a == e) {
+      VerticalRun(a, std::min(b, f), std::max(b, f), c);
+    } else {
+      LinePixels(a, b, e, f, c);
+    }
+  });
 }
 
 void Screen::DrawBox(double x1, double y1, double x2, double y2, int colour) {
@@ -169,11 +222,19 @@ void Screen::DrawBox(double x1, double y1, double x2, double y2, int colour) {
   const int ix2 = RoundToInteger(x2);
   const int iy2 = RoundToInteger(y2);
   const std::uint8_t c = ColourByte(colour);
-  const auto edge = [&](int a, int b, int e, int f) { LinePixels(a, b, e, f, c); };
-  ClipLine(ix1, iy2, ix2, iy2, edge);
-  ClipLine(ix1, iy1, ix2, iy1, edge);
-  ClipLine(ix2, iy1, ix2, iy2, edge);
-  ClipLine(ix1, iy1, ix1, iy2, edge);
+  // Four edges, each clipped on its own: rows iy1 and iy2, columns ix1 and ix2.
+  const int left = std::max(std::min(ix1, ix2), 0);
+  const int right = std::min(std::max(ix1, ix2), kMaxX);
+  if (left <= right) {
+    if (iy1 >= 0 && iy1 <= kMaxY) HorizontalRun(iy1, left, right, c);
+    if (iy2 != iy1 && iy2 >= 0 && iy2 <= kMaxY) HorizontalRun(iy2, left, right, c);
+  }
+  const int top = std::max(std::min(iy1, iy2), 0);
+  const int bottom = std::min(std::max(iy1, iy2), kMaxY);
+  if (top <= bottom) {
+    if (ix1 >= 0 && ix1 <= kMaxX) VerticalRun(ix1, top, bottom, c);
+    if (ix2 != ix1 && ix2 >= 0 && ix2 <= kMaxX) VerticalRun(ix2, top, bottom, c);
+  }
 }
 
 void Screen::FillBox(double x1, double y1, double x2, double y2, int colour) {
@@ -191,8 +252,10 @@ void Screen::FillBox(double x1, double y1, double x2, double y2, int colour) {
   top = std::max(top, 0);
   bottom = std::min(bottom, kMaxY);
   const std::uint8_t c = ColourByte(colour);
-  for (int y = top; y <= bottom; ++y)
-    HorizontalRun(y, left, right, c);
+  std::uint8_t* row = &pixels_[top * kWidth + left];
+  const int count = right - left + 1;
+  for (int y = top; y <= bottom; ++y, row += kWidth)
+    FillRun(row, count, c);
 }
 
 void Screen::PlotPixel(double x, double y, int colour) {
@@ -235,15 +298,19 @@ void Screen::DrawEllipse(double x, double y, double radius, int colour, double a
   EllipsePixels(cx, cy, r, ColourByte(colour), kind, scale);
 }
 
-void Screen::EllipsePixels(int cx, int cy, int radius, std::uint8_t colour, int scaleKind,
-                           std::uint32_t scale) {
+namespace {
+
+// The midpoint ellipse (circle) outline of EllipsePixels, with or without a check of each pixel.
+template <bool kClip>
+void EllipseOutline(std::uint8_t* pixels, int cx, int cy, int radius, std::uint8_t colour,
+                    int scaleKind, std::uint32_t scale) {
   const auto scaled = [scale](int n) {
     return static_cast<int>((scale * static_cast<std::uint32_t>(n) + 32768u) / 65536u);
   };
   const auto plot = [&](int dx, int dy) {
     const int px = cx + dx;
     const int py = cy + dy;
-    if (OnScreen(px, py)) pixels_[py * kWidth + px] = colour;
+    if (!kClip || OnScreen(px, py)) pixels[py * Screen::kWidth + px] = colour;
   };
   const auto plotFour = [&](int dx, int dy) {
     plot(dx, dy);
@@ -277,6 +344,21 @@ void Screen::EllipsePixels(int cx, int cy, int radius, std::uint8_t colour, int 
       d += 2 * u + 3;
     }
     ++u;
+  }
+}
+
+}  // namespace
+
+void Screen::EllipsePixels(int cx, int cy, int radius, std::uint8_t colour, int scaleKind,
+                           std::uint32_t scale) {
+  // Every offset is at most the radius (a scale never exceeds 1), so an ellipse whose square
+  // around the centre is on the screen needs no pixel checked.
+  const bool inside =
+      cx - radius >= 0 && cx + radius <= kMaxX && cy - radius >= 0 && cy + radius <= kMaxY;
+  if (inside) {
+    EllipseOutline<false>(pixels_.data(), cx, cy, radius, colour, scaleKind, scale);
+  } else {
+    EllipseOutline<true>(pixels_.data(), cx, cy, radius, colour, scaleKind, scale);
   }
 }
 

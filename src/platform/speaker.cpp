@@ -1,7 +1,6 @@
 #include "platform/speaker.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "platform/convert.hpp"
@@ -41,7 +40,9 @@ std::int32_t Speaker::ToneLength(int frequency, double duration) {
   if (!(duration >= 0.0) || RoundHalfEven(duration) > kLongestTicks) IllegalFunctionCall();
   const double k = std::min(RoundHalfEven(duration * 22.0), kLongestTicks);
   if (k == 0.0) return 0;
-  return std::min(static_cast<std::int32_t>(std::floor(1.5 * k)), kLongestTone);
+  // floor(1.5 k) for a whole k in 1..65535, in integers: no call to floor per tone.
+  const auto ticks = static_cast<std::int32_t>(k);
+  return std::min(ticks * 3 / 2, kLongestTone);
 }
 
 std::int64_t Speaker::QueueOpensAt(std::int64_t now) const {

@@ -1,6 +1,5 @@
 #include "replay/runner.hpp"
 
-#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -9,7 +8,9 @@
 #include "media/png_writer.hpp"
 #include "media/wav_writer.hpp"
 #include "platform/platform.hpp"
+#include "replay/films.hpp"
 #include "replay/json_writer.hpp"
+#include "replay/tone_log.hpp"
 
 namespace plonk {
 namespace {
@@ -19,11 +20,32 @@ namespace {
 // where playback was cut), since the sound needs all of them at the end.
 class ReplayHost : public VirtualHost {
  public:
-  ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, OutputFile& toneLog, bool keepTones)
-      : VirtualHost(keyboard, startHundredths), toneLog_(toneLog), keepTones_(keepTones) {}
+  ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, ToneLog& toneLog, bool keepTones,
+             Films& films)
+      : VirtualHost(keyboard, startHundredths),
+        toneLog_(toneLog),
+        keepTones_(keepTones),
+        films_(films) {}
+
+  // The screen the game leaves as it starts to wait is the screen of every period until the
+  // wait ends (or the run stops in it): the films take their frames of those periods from it
+  // once the wait is over, before the game draws again.
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
+                    const Screen& screen) override {
+    if (films_.NextFrame() == kForever) return VirtualHost::Wait(now, end, wakeOnKeyDown, screen);
+    std::int64_t woke;
+    try {
+      woke = VirtualHost::Wait(now, end, wakeOnKeyDown, screen);
+    } catch (const RunStopped& stopped) {
+      films_.Show(stopped.period, screen.Image());
+      throw;
+    }
+    films_.Show(woke - 1, screen.Image());
+    return woke;
+  }
 
   void ToneQueued(const ToneRecord& tone) override {
-    WriteToneLine(tone);
+    toneLog_.Add(tone);
     if (keepTones_) VirtualHost::ToneQueued(tone);
   }
   void ToneCut(std::int64_t at) override {
@@ -33,22 +55,9 @@ class ReplayHost : public VirtualHost {
   const std::vector<ToneCutMark>& Cuts() const { return cuts_; }
 
  private:
-  // "queued start length frequency", one tone per line.
-  void WriteToneLine(const ToneRecord& tone) {
-    char line[96];
-    char* at = line;
-    char* const end = line + sizeof line;
-    for (const std::int64_t value :
-         {tone.queued, tone.start, std::int64_t{tone.length}, std::int64_t{tone.frequency}}) {
-      at = std::to_chars(at, end, value).ptr;
-      *at++ = ' ';
-    }
-    at[-1] = '\n';
-    toneLog_.Write(std::string_view(line, static_cast<std::size_t>(at - line)));
-  }
-
-  OutputFile& toneLog_;
+  ToneLog& toneLog_;
   bool keepTones_;
+  Films& films_;
   std::vector<ToneCutMark> cuts_;
 };
 
@@ -98,15 +107,16 @@ InputEvent ToInput(const ScriptEvent& event) {
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry) {
   using Type = ScriptEvent::Type;
-  Keyboard keyboard;
-  OutputFile toneLog(outDir / "tones.txt");
-  ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value());
-  Platform platform(host, keyboard);
-  Game game(platform);
-
   // Events after the end are never reached; the end itself is always a checkpoint, so the
   // run cannot wait for ever.
   const std::int64_t end = EndPeriod(script);
+  Keyboard keyboard;
+  ToneLog toneLog(outDir / "tones.txt");
+  Films films(script, outDir, end);
+  ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value(), films);
+  Platform platform(host, keyboard);
+  Game game(platform);
+
   const std::vector<ScriptEvent>& events = script.events;
   std::int64_t lastCheckpoint = -1;
   for (const ScriptEvent& event : events) {
@@ -148,6 +158,7 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
     result = {ReplayResult::End::Error, platform.Now(), error.what()};
   }
 
+  films.Finish();
   toneLog.Close();
   if (script.soundRate) WriteSound(outDir / "sound.wav", host, *script.soundRate, result.period);
   return result;

@@ -21,9 +21,9 @@ struct ReplayResult {
 using GameEntry = std::function<void(Game&)>;
 
 // Runs entry (the whole program by default) on the virtual clock as the script says, and
-// writes into outDir, which must exist: the shots and states at their periods, then
-// tones.txt, and sound.wav when the script asks for sound. Throws OutputError when an output
-// cannot be written.
+// writes into outDir, which must exist: the shots and states at their periods, the films as
+// their frames come, then tones.txt, and sound.wav when the script asks for sound. Throws
+// OutputError when an output cannot be written.
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry = StartProgram);
 

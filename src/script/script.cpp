@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 
 namespace plonk {
 namespace {
@@ -101,7 +102,7 @@ std::optional<std::int32_t> ParseClock(std::string_view text) {
 
 bool IsEventWord(std::string_view word) {
   return word == "key" || word == "down" || word == "up" || word == "alt" || word == "shot" ||
-         word == "state" || word == "stop";
+         word == "state" || word == "stop" || word == "film" || word == "cut";
 }
 
 class Parser {
@@ -193,15 +194,20 @@ class Parser {
       const auto code = ParseWhole(fields.items[2], 255);
       if (!code || *code < 1) Fail("bad alt code " + Quote(fields.items[2]) + " (1 to 255)");
       event.code = static_cast<int>(*code);
-    } else if (word == "shot" || word == "state") {
-      event.type = word == "shot" ? ScriptEvent::Type::Shot : ScriptEvent::Type::State;
-      ExpectFields(fields, 3, word == "shot" ? "missing shot name" : "missing state name");
+    } else if (word == "shot" || word == "state" || word == "film" || word == "cut") {
+      event.type = word == "shot"    ? ScriptEvent::Type::Shot
+                   : word == "state" ? ScriptEvent::Type::State
+                   : word == "film"  ? ScriptEvent::Type::Film
+                                     : ScriptEvent::Type::Cut;
+      ExpectFields(fields, 3, ("missing " + std::string(word) + " name").c_str());
       const std::string_view name = fields.items[2];
       if (!std::all_of(name.begin(), name.end(), IsNameChar)) {
         Fail("bad " + std::string(word) + " name " + Quote(name) +
              " (letters, digits, '-' and '_')");
       }
       event.name = name;
+      if (event.type == ScriptEvent::Type::Film) StartFilm(event.name);
+      if (event.type == ScriptEvent::Type::Cut) CutFilm(event.name);
     } else if (word == "stop") {
       event.type = ScriptEvent::Type::Stop;
       ExpectFields(fields, 2, "");
@@ -212,7 +218,20 @@ class Parser {
     script_.events.push_back(std::move(event));
   }
 
+  void StartFilm(const std::string& name) {
+    const auto [at, added] = runningFilms_.emplace(name, line_);
+    if (!added) {
+      Fail("film " + Quote(name) + " is already running (since line " + std::to_string(at->second) +
+           ")");
+    }
+  }
+  void CutFilm(const std::string& name) {
+    if (runningFilms_.erase(name) == 0)
+      Fail("cut of film " + Quote(name) + ", which is not running");
+  }
+
   Script script_;
+  std::map<std::string, std::int64_t, std::less<>> runningFilms_;  // name -> line of its film
   std::int64_t line_ = 0;
   std::int64_t lastPeriod_ = 0;
   bool seenClock_ = false;

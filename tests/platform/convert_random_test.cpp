@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/convert.hpp"
 #include "platform/errors.hpp"
@@ -31,6 +33,31 @@ TEST(Convert, RoundToIntegerTiesGoToEven) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(RoundToInteger(c.in), c.out) << c.in;
+}
+
+// Against the FPU's own ties-to-even (the default rounding mode): halves, near-halves and
+// arbitrary fractions of both signs, whole numbers, and the far range where all are whole.
+TEST(Convert, RoundHalfEvenAgreesWithTheFpuEverywhere) {
+  std::vector<double> values;
+  for (int whole = -70; whole <= 70; ++whole) {
+    for (double fraction : {0.0, 0.25, 0.5, 0.75, 0.4999999999999999, 0.5000000000000001}) {
+      values.push_back(whole + fraction);
+      values.push_back(-(whole + fraction));
+    }
+  }
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;  // [0, 1)
+    values.push_back((unit - 0.5) * 70000.0);
+    values.push_back((unit - 0.5) * 1e17);
+  }
+  for (double x : values) {
+    ASSERT_EQ(RoundHalfEven(x), std::nearbyint(x)) << x;
+    if (std::nearbyint(x) >= -32768.0 && std::nearbyint(x) <= 32767.0) {
+      ASSERT_EQ(RoundToInteger(x), static_cast<int>(std::nearbyint(x))) << x;
+    }
+  }
 }
 
 TEST(Convert, RoundToIntegerOutsideSixteenBitsIsOverflow) {

@@ -25,12 +25,14 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
       "13 key Shift\n"
       "20 shot title-1_x\n"
       "20 state T2\n"
+      "20 film clip-1\n"
+      "21 cut clip-1\n"
       "018446744 stop\n"
       "9223372036854775806 key F10");
   EXPECT_EQ(script.startHundredths, ((23 * 60 + 59) * 60 + 58) * 100 + 75);
   ASSERT_TRUE(script.soundRate.has_value());
   EXPECT_EQ(*script.soundRate, 44100);
-  ASSERT_EQ(script.events.size(), 12u);
+  ASSERT_EQ(script.events.size(), 14u);
 
   const auto& e = script.events;
   EXPECT_EQ(e[0].type, Type::Key);
@@ -50,10 +52,15 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
   EXPECT_EQ(e[8].name, "title-1_x");
   EXPECT_EQ(e[9].type, Type::State);
   EXPECT_EQ(e[9].name, "T2");
-  EXPECT_EQ(e[10].type, Type::Stop);
-  EXPECT_EQ(e[10].period, 18446744);
-  EXPECT_EQ(e[11].period, 9223372036854775806);
-  EXPECT_EQ(e[11].line, 16);
+  EXPECT_EQ(e[10].type, Type::Film);
+  EXPECT_EQ(e[10].name, "clip-1");
+  EXPECT_EQ(e[11].type, Type::Cut);
+  EXPECT_EQ(e[11].name, "clip-1");
+  EXPECT_EQ(e[11].period, 21);
+  EXPECT_EQ(e[12].type, Type::Stop);
+  EXPECT_EQ(e[12].period, 18446744);
+  EXPECT_EQ(e[13].period, 9223372036854775806);
+  EXPECT_EQ(e[13].line, 18);
   EXPECT_EQ(EndPeriod(script), 18446744);
 }
 
@@ -67,6 +74,7 @@ TEST(ReplayScript, DefaultsAndEndPeriod) {
   EXPECT_EQ(EndPeriod(ParseScript("# only comments\n  \n")), 0);
   EXPECT_EQ(EndPeriod(ParseScript("3 key a\n40 shot x\n40 key b\n")), 40);
   EXPECT_EQ(EndPeriod(ParseScript("3 key a\n10 stop\n40 shot x\n50 stop\n")), 10);
+  EXPECT_EQ(EndPeriod(ParseScript("3 film a\n60 cut a\n")), 60);
   EXPECT_EQ(ParseScript("clock 00:00:00.00\n").startHundredths, 0);
   EXPECT_EQ(ParseScript("sound 8000\r\n1 stop\r\n").soundRate, 8000);
   EXPECT_EQ(ParseScript("sound 192000\n").soundRate, 192000);
@@ -122,6 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"4 state \xc3\xa9t\xc3\xa9\n", 1,
                   "bad state name \"\\xc3\\xa9t\\xc3\\xa9\" (letters, digits, '-' and '_')"},
         BadScript{"4 shot\n", 1, "missing shot name"},
+        BadScript{"4 film\n", 1, "missing film name"}, BadScript{"4 cut\n", 1, "missing cut name"},
+        BadScript{"4 film a/b\n", 1, "bad film name \"a/b\" (letters, digits, '-' and '_')"},
+        BadScript{"4 cut a b\n", 1, "extra field \"b\""},
+        BadScript{"4 cut a\n", 1, "cut of film \"a\", which is not running"},
+        BadScript{"1 film a\n2 film b\n3 film a\n", 3,
+                  "film \"a\" is already running (since line 1)"},
+        BadScript{"1 film a\n2 cut a\n3 cut a\n", 3, "cut of film \"a\", which is not running"},
+        BadScript{"5 cut a\n5 film a\n", 1, "cut of film \"a\", which is not running"},
+        BadScript{"1 film a\n2 cut A\n", 2, "cut of film \"A\", which is not running"},
+        BadScript{"1 shot a\n2 cut a\n", 2, "cut of film \"a\", which is not running"},
         BadScript{"clock 12:00:00.00\nclock 13:00:00.00\n", 2, "second clock line"},
         BadScript{"0 key a\nclock 12:00:00.00\n", 2, "clock after an event"},
         BadScript{"sound 8000\nsound 8000\n", 2, "second sound line"},
@@ -139,6 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"sound 7999\n", 1, "bad sound rate \"7999\" (8000 to 192000)"},
         BadScript{"sound 192001\n", 1, "bad sound rate \"192001\" (8000 to 192000)"},
         BadScript{"sound 44.1k\n", 1, "bad sound rate \"44.1k\" (8000 to 192000)"}));
+
+TEST(ReplayScript, FilmsOverlapAndANameCanBeFilmedAgainOnceCut) {
+  const Script script =
+      ParseScript("0 film a\n0 film b\n10 cut a\n10 film a\n10 cut b\n20 film b\n30 cut a\n");
+  ASSERT_EQ(script.events.size(), 7u);
+  EXPECT_EQ(script.events[3].type, Type::Film);
+  EXPECT_EQ(script.events[6].type, Type::Cut);
+}
 
 TEST(ReplayScript, JunkIsABadLineNeverACrash) {
   // NUL bytes, control bytes, quotes and a huge line: one readable line naming the fault.

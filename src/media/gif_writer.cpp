@@ -1,0 +1,184 @@
+#include "media/gif_writer.hpp"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "media/file_palette.hpp"
+#include "media/output_file.hpp"
+
+namespace plonk {
+namespace {
+
+constexpr int kWidth = Screen::kWidth;
+constexpr int kHeight = Screen::kHeight;
+
+bool RowsDiffer(const std::uint8_t* a, const std::uint8_t* b) {
+  return std::memcmp(a, b, kWidth) != 0;
+}
+
+std::uint64_t Word(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// The first x below limit where the rows differ, or limit; eight pixels at a time.
+int FirstDiff(const std::uint8_t* a, const std::uint8_t* b, int limit) {
+  int x = 0;
+  while (x + 8 <= limit && Word(a + x) == Word(b + x))
+    x += 8;
+  while (x < limit && a[x] == b[x])
+    ++x;
+  return x;
+}
+
+// The last x above floor where the rows differ, or floor.
+int LastDiff(const std::uint8_t* a, const std::uint8_t* b, int floor) {
+  int x = kWidth;  // one past the pixel to look at next
+  while (x - 8 > floor && Word(a + x - 8) == Word(b + x - 8))
+    x -= 8;
+  while (x - 1 > floor && a[x - 1] == b[x - 1])
+    --x;
+  return x - 1;
+}
+
+}  // namespace
+
+Rect ChangedRect(const Screen::Pixels& before, const Screen::Pixels& after) {
+  const auto row = [&](const Screen::Pixels& pixels, int y) { return pixels.data() + y * kWidth; };
+  int top = 0;
+  while (top < kHeight && !RowsDiffer(row(before, top), row(after, top)))
+    ++top;
+  if (top == kHeight) return {};
+  int bottom = kHeight - 1;
+  while (!RowsDiffer(row(before, bottom), row(after, bottom)))
+    --bottom;
+  int left = kWidth;
+  int right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    left = FirstDiff(row(before, y), row(after, y), left);
+    right = LastDiff(row(before, y), row(after, y), right);
+  }
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+GifWriter::GifWriter(std::filesystem::path path, int frameHundredths)
+    : path_(std::move(path)),
+      frameHundredths_(std::clamp(frameHundredths, 1, kMaxDelay)),
+      pending_(std::make_unique<Screen::Pixels>()) {
+  // Opened here rather than by giflib, which would make the file readable by its owner only.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    throw OutputError("cannot create " + path_.string() + ": " + std::strerror(errno));
+  }
+  int error = 0;
+  gif_ = EGifOpenFileHandle(fd, &error);
+  if (gif_ == nullptr) {
+    ::close(fd);
+    throw OutputError("cannot create " + path_.string() + ": " + GifErrorString(error));
+  }
+  EGifSetGifVersion(gif_, true);
+
+  std::array<GifColorType, 256> colours{};
+  const auto& palette = FilePalette();
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+  }
+  const ColorMapObject map{256, 8, false, colours.data()};  // copied by the library
+  Check(EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, &map));
+
+  // Loop for ever: the application extension that every viewer reads for it, count 0.
+  static constexpr char kNetscape[] = "NETSCAPE2.0";
+  static constexpr GifByteType kLoopForever[] = {1, 0, 0};
+  Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
+  Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
+  Check(EGifPutExtensionBlock(gif_, sizeof kLoopForever, kLoopForever));
+  Check(EGifPutExtensionTrailer(gif_));
+}
+
+GifWriter::~GifWriter() {
+  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+}
+
+void GifWriter::AddFrame(const Screen::Pixels& pixels) {
+  Rect changed{0, 0, kWidth, kHeight};  // the first frame is the whole screen
+  if (pendingFrames_ > 0) {
+    changed = ChangedRect(*pending_, pixels);
+    if (changed.Empty()) {
+      ++pendingFrames_;
+      return;
+    }
+    WritePending();
+  }
+  *pending_ = pixels;
+  pendingRect_ = changed;
+  pendingFrames_ = 1;
+}
+
+void GifWriter::RepeatFrame(std::int64_t count) {
+  if (count <= 0 || pendingFrames_ == 0) return;
+  pendingFrames_ += count;
+}
+
+void GifWriter::Close() {
+  if (gif_ == nullptr) return;
+  if (pendingFrames_ > 0) WritePending();
+  int error = 0;
+  errno = 0;
+  GifFileType* gif = gif_;
+  gif_ = nullptr;
+  if (EGifCloseFile(gif, &error) == GIF_ERROR) Fail(error);
+}
+
+void GifWriter::WritePending() {
+  // A still longer than one GIF frame's delay goes on as one unchanged pixel per extra frame,
+  // each delay a whole number of frames.
+  const std::int64_t perGifFrame = kMaxDelay / frameHundredths_;
+  std::int64_t left = pendingFrames_;
+  const std::int64_t first = std::min(left, perGifFrame);
+  WriteImage(pendingRect_, first * frameHundredths_);
+  left -= first;
+  while (left > 0) {
+    const std::int64_t next = std::min(left, perGifFrame);
+    WriteImage({0, 0, 1, 1}, next * frameHundredths_);
+    left -= next;
+  }
+  pendingFrames_ = 0;
+}
+
+void GifWriter::WriteImage(const Rect& rect, std::int64_t hundredths) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(hundredths);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const std::size_t length = EGifGCBToExtension(&control, extension);
+  errno = 0;
+  Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+  Check(EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, nullptr));
+  for (int y = rect.top; y < rect.top + rect.height; ++y) {
+    Check(EGifPutLine(gif_, pending_->data() + y * kWidth + rect.left, rect.width));
+  }
+}
+
+void GifWriter::Check(int result) {
+  if (result == GIF_ERROR) Fail(gif_->Error);
+}
+
+void GifWriter::Fail(int error) {
+  // A failed write or close leaves the system's reason in errno; other failures are giflib's.
+  const int cause = errno;
+  const bool system = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED;
+  throw OutputError("cannot write " + path_.string() + ": " +
+                    (system && cause != 0 ? std::strerror(cause) : GifErrorString(error)));
+}
+
+}  // namespace plonk

@@ -1,0 +1,89 @@
+#include "replay/films.hpp"
+
+#include <algorithm>
+
+#include "platform/host.hpp"
+
+namespace plonk {
+
+std::int64_t FrameOffset(std::int64_t k) {
+  // Split so that k * 1193182 cannot overflow, however long the film.
+  constexpr std::int64_t a = kFramePeriodsNumerator;
+  constexpr std::int64_t b = kFramePeriodsDenominator;
+  return k / b * a + k % b * a / b;
+}
+
+std::int64_t FramesThrough(std::int64_t offset) {
+  // Frame k is at or before offset when k * a < (offset + 1) * b; with offset + 1 = q * a + r
+  // that is k < q * b + r * b / a.
+  constexpr std::int64_t a = kFramePeriodsNumerator;
+  constexpr std::int64_t b = kFramePeriodsDenominator;
+  const std::int64_t q = (offset + 1) / a;
+  const std::int64_t r = (offset + 1) % a;
+  return q * b + (r == 0 ? 0 : (r * b - 1) / a + 1);
+}
+
+Films::Films(const Script& script, const std::filesystem::path& outDir, std::int64_t lastPeriod) {
+  for (const ScriptEvent& event : script.events) {
+    if (event.period > lastPeriod) break;
+    if (event.type == ScriptEvent::Type::Film) {
+      Film film;
+      film.name = event.name;
+      film.path = outDir / (event.name + ".gif");
+      film.start = event.period;
+      film.last = lastPeriod;
+      film.next = event.period;
+      films_.push_back(std::move(film));
+    } else if (event.type == ScriptEvent::Type::Cut) {
+      // The reader let this cut through, so a film of that name is running: the latest one.
+      for (auto film = films_.rbegin(); film != films_.rend(); ++film) {
+        if (film->name == event.name) {
+          film->last = event.period;
+          break;
+        }
+      }
+    }
+  }
+  UpdateNextFrame();
+}
+
+Films::~Films() = default;
+
+void Films::Show(std::int64_t through, const Screen::Pixels& pixels) {
+  if (through < nextFrame_) return;
+  for (Film& film : films_) {
+    if (film.done || film.next > through) continue;
+    // Every frame not taken yet, through the earlier of through and the film's end.
+    const std::int64_t count =
+        FramesThrough(std::min(through, film.last) - film.start) - film.taken;
+    if (!film.writer) film.writer = std::make_unique<GifWriter>(film.path, kFrameHundredths);
+    film.writer->AddFrame(pixels);
+    film.writer->RepeatFrame(count - 1);
+    film.taken += count;
+    film.next = film.start + FrameOffset(film.taken);
+    if (film.next > film.last) {
+      film.writer->Close();
+      film.writer.reset();
+      film.done = true;
+    }
+  }
+  UpdateNextFrame();
+}
+
+void Films::Finish() {
+  for (Film& film : films_) {
+    if (film.writer) film.writer->Close();
+    film.writer.reset();
+    film.done = true;
+  }
+  nextFrame_ = kForever;
+}
+
+void Films::UpdateNextFrame() {
+  nextFrame_ = kForever;
+  for (const Film& film : films_) {
+    if (!film.done) nextFrame_ = std::min(nextFrame_, film.next);
+  }
+}
+
+}  // namespace plonk
