@@ -48,22 +48,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "e2e: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [[ ! -s $work/display ]]; then
-  echo "e2e: Xvfb gave no display number" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+# shellcheck source=xvfb_display.sh
+source "$here/xvfb_display.sh"
+start_xvfb "$work"
 
 if [[ $wm == --wm ]]; then
   openbox --sm-disable >"$work/openbox.log" 2>&1 &

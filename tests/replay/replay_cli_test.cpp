@@ -10,29 +10,14 @@
 #include <vector>
 
 #include "media/wav_writer.hpp"
+#include "run_replay_exe.hpp"
 
 namespace plonk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using Outcome = ReplayOutcome;
 
 std::string LastLine(const std::string& text) {
   std::string trimmed = text;
@@ -54,23 +39,7 @@ class ReplayCli : public ::testing::Test {
   void TearDown() override { fs::remove_all(scratch_); }
 
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-    // Appended piece by piece: GCC 12 warns falsely about "literal" + string at -O3.
-    std::string command = Quoted(PLONK_REPLAY_EXE);
-    const auto add = [&command](const char* before, const std::string& word) {
-      command += before;
-      command += Quoted(word);
-    };
-    for (const std::string& arg : args)
-      add(" ", arg);
-    add(" <", input);
-    add(" >", (scratch_ / "stdout").string());
-    add(" 2>", (scratch_ / "stderr").string());
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = Slurp(scratch_ / "stdout");
-    outcome.err = Slurp(scratch_ / "stderr");
-    return outcome;
+    return RunReplayExe(args, input, scratch_);
   }
 
   std::string Script(const char* name) const { return std::string(PLONK_SCRIPTS_DIR) + "/" + name; }

@@ -11,24 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "run_replay_exe.hpp"
 #include "version.hpp"
 
 namespace plonk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Placeholders in a case's arguments, filled in with the test's scratch files.
 constexpr char kScript[] = "<script>";  // a valid script: "1 stop"
@@ -60,32 +49,16 @@ class ReplayOptions : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(scratch_); }
 
-  struct Outcome {
-    int status = -1;
-    std::string out, err;
-  };
+  using Outcome = ReplayOutcome;
 
   Outcome Run(const Case& test) const {
-    std::string command = Quoted(PLONK_REPLAY_EXE);
-    const auto add = [&command](const char* before, const std::string& word) {
-      command += before;
-      command += Quoted(word);
-    };
+    std::vector<std::string> args;
     for (const std::string& arg : test.args)
-      add(" ", arg == kScript ? (scratch_ / "ok.txt").string()
-               : arg == kOut  ? (scratch_ / "out").string()
-                              : arg);
-    add(" <", (scratch_ / "ok.txt").string());
-    add(" >",
-        test.stdoutTo != nullptr ? std::string(test.stdoutTo) : (scratch_ / "stdout").string());
-    add(" 2>", (scratch_ / "stderr").string());
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = Slurp(scratch_ / "stdout");
-    outcome.err = Slurp(scratch_ / "stderr");
-    fs::remove(scratch_ / "stdout");
-    return outcome;
+      args.push_back(arg == kScript ? (scratch_ / "ok.txt").string()
+                     : arg == kOut  ? (scratch_ / "out").string()
+                                    : arg);
+    return RunReplayExe(args, (scratch_ / "ok.txt").string(), scratch_,
+                        test.stdoutTo != nullptr ? std::string(test.stdoutTo) : std::string());
   }
 
   fs::path scratch_;
