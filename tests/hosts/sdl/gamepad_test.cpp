@@ -61,8 +61,10 @@ void Tap(SDL_Joystick* pad, SDL_GameControllerButton button) {
   SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
 }
 
-// The whole program as StartProgram runs it, but every stage begins with two lasers held, so
-// that the pad's A has something to fire.
+// The whole program as StartProgram runs it, but every stage begins with two lasers held and
+// the ball stuck where it was served. A stuck ball stands still: no brick falls and no ball is
+// lost, so the laser finds a brick above the paddle wherever the d-pad left it. (A moving ball
+// takes its heading from the clock, and a brick it broke early would leave the shot unspent.)
 void ProgramWithLasers(Game& g) {
   GameState& s = g.state;
   g.io.OpenScreen();
@@ -74,6 +76,7 @@ void ProgramWithLasers(Game& g) {
   for (;;) {
     StartStage(g);
     s.lasers = 2;
+    s.ballAngle = 999;
     Flow flow;
     do {
       ResumePlay(g);
@@ -181,7 +184,7 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
   EXPECT_GT(first, 0);
   EXPECT_GT(last, first) << "the held d-pad did not move the paddle";
   EXPECT_EQ(Lasers(work / "first.json"), 2);
-  EXPECT_EQ(Lasers(work / "end.json"), 1) << "A did not fire a laser";
+  EXPECT_EQ(Lasers(work / "end.json"), 1) << "A did not fire a laser\n" << recording;
   std::filesystem::remove_all(work);
 }
 
