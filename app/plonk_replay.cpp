@@ -106,7 +106,7 @@ std::optional<CommandLine> ReadCommandLine(int argc, char** argv) {
   return line;
 }
 
-// --help and --version: a text on standard output that must arrive.
+// --help, --version and a run's last line: a text on standard output that must arrive.
 int Print(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return 0;
@@ -138,7 +138,8 @@ int Run(int argc, char** argv) {
   if (!MakeOutDir(outDir)) return kBadUse;
 
   const plonk::ReplayResult result = plonk::RunReplay(script, outDir);
-  std::cout << plonk::Summary(result) << std::endl;
+  // A summary that never arrived is a run nobody can read; the files in OUTDIR stay.
+  if (Print(plonk::Summary(result) + "\n") != 0) return kOutputFailed;
   return plonk::ExitStatus(result);
 }
 

@@ -100,6 +100,8 @@ TEST_F(ReplayOptions, EachOptionAndFailurePrintsWhatItShouldAndExitsWithItsStatu
       {"-- then an option-like name", {"--", "--help", kOut}, 2, "", noScript},
       {"-- then a script", {"--", kScript, kOut}, 0, "stopped at 1\n", "", nullptr, true},
       {"standard input", {"-", kOut}, 0, "stopped at 1\n", "", nullptr, true},
+      // A run whose last line cannot be written fails, and keeps what it wrote.
+      {"run to a full disk", {kScript, kOut}, 1, "", noFull, kFullDisk, true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
