@@ -1,7 +1,12 @@
 #include "hosts/realtime/recorder.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/errors.hpp"
@@ -121,9 +126,17 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
+  // Opened now, so that a name that cannot be written stops plonk at once, but emptied only
+  // when the first lines are written: a game that never starts (no display) leaves an earlier
+  // recording of that name as it was.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  created_ = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  file_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
   if (file_ == nullptr) {
     error = "cannot write the recording " + path + ": " + Reason();
+    if (fd >= 0) ::close(fd);
+    if (created_) std::remove(path.c_str());
     return false;
   }
   path_ = path;
@@ -159,7 +172,10 @@ bool Recorder::Flush(std::string& error) {
   }
   lastFlush_ = std::chrono::steady_clock::now();
   if (writing_.empty()) return true;
-  const bool written = std::fwrite(writing_.data(), 1, writing_.size(), file_) == writing_.size() &&
+  const bool emptied = started_ || ::ftruncate(::fileno(file_), 0) == 0;
+  started_ = true;
+  const bool written = emptied &&
+                       std::fwrite(writing_.data(), 1, writing_.size(), file_) == writing_.size() &&
                        std::fflush(file_) == 0;
   writing_.clear();
   if (!written) {
@@ -183,6 +199,11 @@ bool Recorder::Close(std::string& error) {
     ok = false;
   }
   file_ = nullptr;
+  // Nothing was recorded: a file made for it goes again.
+  if (!started_ && created_) {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
   return ok && !failed_;
 }
 

@@ -61,7 +61,9 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Creates or replaces the file; false with the reason.
+  // Opens the file to be replaced, or creates it; false with the reason. An existing file
+  // keeps what it holds until the first flush, and one made here is removed again when
+  // nothing is ever written to it.
   bool Open(const std::string& path, std::string& error);
 
   // Before the game starts: the time of day at period 0.
@@ -90,6 +92,8 @@ class Recorder {
   std::FILE* file_ = nullptr;
   std::string path_;
   bool failed_ = false;
+  bool created_ = false;  // Open made the file
+  bool started_ = false;  // the file has been emptied and written to
   std::chrono::steady_clock::time_point lastFlush_{};
 };
 

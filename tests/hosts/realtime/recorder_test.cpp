@@ -217,6 +217,40 @@ TEST(RecordingScriptTest, SoFarStopsWhereTheGameIsUntilItEnds) {
   EXPECT_EQ(script.SoFar(3), script.Text());
 }
 
+// A game that never started (no display) loses no earlier recording and leaves no empty file;
+// one that did replaces the earlier recording whole, however long it was.
+TEST_F(RecorderTest, AnEarlierRecordingGoesOnlyWhenTheGameWritesItsOwn) {
+  const std::string earlier =
+      "# an earlier game, longer than the header to come\n" + std::string(2000, '#') + "\n1 stop\n";
+  std::string error;
+  {
+    std::ofstream(path_) << earlier;
+    Recorder recorder;
+    ASSERT_TRUE(recorder.Open(path_.string(), error)) << error;
+    EXPECT_TRUE(recorder.Close(error)) << error;
+    EXPECT_EQ(ReadAll(path_), earlier);
+  }
+  {
+    std::filesystem::remove(path_);
+    Recorder recorder;
+    ASSERT_TRUE(recorder.Open(path_.string(), error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(path_));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  {
+    std::ofstream(path_) << earlier;
+    Recorder recorder;
+    ASSERT_TRUE(recorder.Open(path_.string(), error)) << error;
+    recorder.Begin(0);
+    recorder.Stopped(3);
+    ASSERT_TRUE(recorder.Close(error)) << error;
+    const std::string text = ReadAll(path_);
+    EXPECT_EQ(text.rfind("# A session of plonk", 0), 0u) << text;
+    EXPECT_EQ(text.find("earlier"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 7), "3 stop\n");
+  }
+}
+
 TEST_F(RecorderTest, AFileThatCannotBeWrittenIsSaidSo) {
   Recorder recorder;
   std::string error;

@@ -82,12 +82,21 @@ def main():
     if result.returncode != 1 or not result.stderr.startswith(NO_DISPLAY):
         failures.append('empty SDL_VIDEODRIVER: exit %d %r' % (result.returncode, result.stderr))
     # A recording that can be written does not stop the game: the display is looked for next.
+    # With none, no game was recorded: no file is left, and an earlier one keeps its game.
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, 'rec.txt')
-        result = run(plonk, ['--record', path], env)
-        if result.returncode != 1 or not result.stderr.startswith(NO_DISPLAY):
-            failures.append('--record with no display: exit %d %r'
-                            % (result.returncode, result.stderr))
+        for earlier in (None, '0 key Space\n9 stop\n'):
+            if earlier is not None:
+                with open(path, 'w') as f:
+                    f.write(earlier)
+            result = run(plonk, ['--record', path], env)
+            if result.returncode != 1 or not result.stderr.startswith(NO_DISPLAY):
+                failures.append('--record with no display: exit %d %r'
+                                % (result.returncode, result.stderr))
+            left = open(path).read() if os.path.exists(path) else None
+            if left != earlier:
+                failures.append('--record with no display left %r in place of %r'
+                                % (left, earlier))
     for failure in failures:
         print('FAILED: ' + failure, file=sys.stderr)
     return 1 if failures else 0
