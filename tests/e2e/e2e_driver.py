@@ -38,9 +38,9 @@ def windows():
 
 
 class Game:
-    """One run of the game."""
+    """One run of plonk."""
 
-    def __init__(self, plonk, workdir, name, extra_env=None):
+    def __init__(self, plonk, workdir, name, extra_env=None, args=()):
         self.name = name
         self.workdir = workdir
         self.audio = os.path.join(workdir, name + '.raw')
@@ -49,15 +49,27 @@ class Game:
         # In a sanitizer build, the X, GL and D-Bus libraries' own leftovers at exit are not
         # the game's leaks (the unit tests check those); memory errors are still caught.
         env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
+        self.stdout_path = os.path.join(workdir, name + '.stdout')
         self.stderr_path = os.path.join(workdir, name + '.stderr')
-        with open(self.stderr_path, 'w') as err:
-            self.proc = subprocess.Popen([plonk], env=env, stdout=subprocess.DEVNULL, stderr=err)
+        with open(self.stdout_path, 'w') as out, open(self.stderr_path, 'w') as err:
+            self.proc = subprocess.Popen([plonk, *args], env=env, stdout=out, stderr=err)
         self.window = None
         self.last = None
+
+    def stdout(self):
+        with open(self.stdout_path) as f:
+            return f.read()
 
     def stderr(self):
         with open(self.stderr_path) as f:
             return f.read()
+
+    def candidate_windows(self):
+        return windows()
+
+    def focus(self):
+        # Keys go to the focused window; without a window manager, focus it.
+        xdotool('windowfocus', self.window)
 
     def find_window(self, timeout=30):
         deadline = time.monotonic() + timeout
@@ -65,17 +77,16 @@ class Game:
             if self.proc.poll() is not None:
                 raise Failure('%s: plonk ended with %s before its window opened: %s'
                               % (self.name, self.proc.returncode, self.stderr()))
-            for w in windows():
+            for w in self.candidate_windows():
                 capture = screen_grab.grab(w)
                 if capture is not None and capture.width >= 320 and capture.height >= 240:
                     self.window = w
-                    # Keys go to the focused window; without a window manager, focus it.
-                    xdotool('windowfocus', w)
+                    self.focus()
                     return capture
             time.sleep(0.1)
-        raise Failure('%s: no window titled %r within %d s' % (self.name, TITLE, timeout))
+        raise Failure('%s: no window of plonk within %d s' % (self.name, timeout))
 
-    def view(self):
+    def grab(self):
         if self.proc.poll() is not None:
             raise Failure('%s: plonk ended early with %s: %s'
                           % (self.name, self.proc.returncode, self.stderr()))
@@ -83,7 +94,10 @@ class Game:
         if capture is None:
             raise Failure('%s: the window can no longer be captured' % self.name)
         self.last = capture
-        return screen_grab.GameView(capture)
+        return capture
+
+    def view(self):
+        return screen_grab.GameView(self.grab())
 
     def wait_for(self, what, condition, timeout, nudge=None, nudge_every=2.0):
         """Polls the window until condition(view) gives a true value, which it returns.

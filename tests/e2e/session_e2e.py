@@ -28,48 +28,22 @@ from PIL import Image
 
 import audio_check
 import screen_grab
-from e2e_driver import (Failure, caption_colour, exit_text_shown, instructions_shown, log,
+from e2e_driver import (Failure, Game, caption_colour, exit_text_shown, instructions_shown, log,
                         paddle_left, ball_x, stage_caption_shown, xdotool)
 
 TITLE = 'Plonkatronicwhizzle!'
 SCALE = 3  # game pixels of 3 by 3.6 window pixels: every pixel's centre is well inside it
 
 
-class Session:
-    """One run of plonk with options."""
+class Session(Game):
+    """One run of plonk with options, its window found by its process: under a window manager
+    other windows stand beside it, and its title changes."""
 
     def __init__(self, plonk, workdir, name, args, extra_env=None):
-        self.name = name
-        self.workdir = workdir
-        self.audio = os.path.join(workdir, name + '.raw')
-        env = dict(os.environ, SDL_AUDIODRIVER='disk', SDL_DISKAUDIOFILE=self.audio,
-                   SDL_VIDEODRIVER='x11', **(extra_env or {}))
-        env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
-        self.out_path = os.path.join(workdir, name + '.stdout')
-        self.err_path = os.path.join(workdir, name + '.stderr')
-        with open(self.out_path, 'w') as out, open(self.err_path, 'w') as err:
-            self.proc = subprocess.Popen([plonk, *args], env=env, stdout=out, stderr=err)
-        self.window = None
+        super().__init__(plonk, workdir, name, extra_env, args)
 
-    def text(self, path):
-        with open(path) as f:
-            return f.read()
-
-    def find_window(self, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                raise Failure('%s: plonk ended with %s: %s'
-                              % (self.name, self.proc.returncode, self.text(self.err_path)))
-            result = xdotool('search', '--pid', str(self.proc.pid))
-            for w in result.stdout.split():
-                capture = screen_grab.grab(w)
-                if capture is not None and capture.width >= 320 and capture.height >= 240:
-                    self.window = w
-                    self.focus()
-                    return capture
-            time.sleep(0.1)
-        raise Failure('%s: no window within %d s' % (self.name, timeout))
+    def candidate_windows(self):
+        return xdotool('search', '--pid', str(self.proc.pid)).stdout.split()
 
     def focus(self):
         xdotool('windowactivate', '--sync', self.window)
@@ -77,36 +51,6 @@ class Session:
 
     def title(self):
         return xdotool('getwindowname', self.window).stdout.strip()
-
-    def grab(self):
-        if self.proc.poll() is not None:
-            raise Failure('%s: plonk ended early with %s: %s'
-                          % (self.name, self.proc.returncode, self.text(self.err_path)))
-        capture = screen_grab.grab(self.window)
-        if capture is None:
-            raise Failure('%s: the window cannot be captured' % self.name)
-        return capture
-
-    def wait_for(self, what, condition, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            result = condition(screen_grab.GameView(self.grab()))
-            if result:
-                return result
-            time.sleep(0.05)
-        raise Failure('%s: %s not seen within %d s' % (self.name, what, timeout))
-
-    def wait_exit(self, timeout):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            raise Failure('%s: plonk did not end within %s s' % (self.name, timeout))
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def keys(*names, delay=40):
@@ -225,7 +169,7 @@ def escape_and_compare(session, replay_exe, record, what):
     keys('a')
     code = session.wait_exit(15)
     if code != 0:
-        raise Failure('%s: exit code %s: %s' % (what, code, session.text(session.err_path)))
+        raise Failure('%s: exit code %s: %s' % (what, code, session.stderr()))
     lines = recording_lines(record)
     escape = period_of_last(lines, 'key Escape')
     ended = int(re.fullmatch(r'# ended at (\d+)', lines[-1]).group(1)) if \
@@ -444,7 +388,7 @@ def screenshot(plonk, replay_exe, workdir):
         escape, ended, _, _ = escape_and_compare(session, replay_exe, record, 'shot')
     finally:
         session.kill()
-    out = session.text(session.out_path).splitlines()
+    out = session.stdout().splitlines()
     if len(out) != 2 or not out[0].endswith(shot):
         raise Failure('F12: standard output says %r' % out)
     lines = recording_lines(record)
@@ -470,7 +414,7 @@ def screenshot(plonk, replay_exe, workdir):
         deadline = time.monotonic() + 10
         def ours():
             # SDL's disk audio driver says its own lines too.
-            return [l for l in session.text(session.err_path).splitlines()
+            return [l for l in session.stderr().splitlines()
                     if l.startswith('plonk: ')]
         while time.monotonic() < deadline and not ours():
             time.sleep(0.05)
