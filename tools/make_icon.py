@@ -8,16 +8,16 @@ few hundred periods, and takes the first shot whose prize box shows the warp ico
 icon size it crops the box (18x15 pixels with its outline), blows it up by whole pixels and
 centres it on a transparent square, written to OUTDIR/SIZE/APP_ID.png. Where the outlined box
 would fill less than four fifths of the square at a whole scale (16, 32 and 48 px), the box's
-16x13 interior alone is scaled instead, so that small icons are not mostly empty. Python's
-standard library only.
+16x13 interior alone is scaled instead, so that small icons are not mostly empty. Needs PIL
+(python3-pil).
 """
 
 import os
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from PIL import Image
 
 APP_ID = 'io.github.plonkatronicwhizzle.plonk'  # as in the top CMakeLists.txt
 BOX = (159, 8, 176, 22)  # the prize box, outline included
@@ -25,64 +25,22 @@ SIZES = (16, 32, 48, 64, 128, 256)
 
 
 def read_png(path):
-    """An 8-bit palette PNG as (width, height, rows of indices, palette of RGB triples)."""
-    with open(path, 'rb') as f:
-        data = f.read()
-    if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError(path + ': not a PNG')
-    pos, idat, palette = 8, b'', []
-    width = height = 0
-    while pos < len(data):
-        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b'IHDR':
-            width, height, depth, colour_type = struct.unpack('>IIBB', body[:10])
-            if depth != 8 or colour_type != 3:
-                raise ValueError(path + ': not an 8-bit palette PNG')
-        elif kind == b'PLTE':
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b'IDAT':
-            idat += body
-    raw = zlib.decompress(idat)
-    rows, prior = [], bytearray(width)
-    for y in range(height):
-        line = raw[y * (width + 1):(y + 1) * (width + 1)]
-        kind, row = line[0], bytearray(line[1:])
-        for x in range(width):
-            left = row[x - 1] if x else 0
-            up = prior[x]
-            corner = prior[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                row[x] = (row[x] + predictor) & 255
-        rows.append(bytes(row))
-        prior = row
-    return width, height, rows, palette
+    """An 8-bit palette PNG as (rows of indices, palette of RGB triples)."""
+    with Image.open(path) as image:
+        if image.mode != 'P':
+            raise ValueError(path + ': not an 8-bit palette PNG')
+        width, height = image.size
+        indices = image.tobytes()
+        flat = image.getpalette()
+    rows = [indices[y * width:(y + 1) * width] for y in range(height)]
+    return rows, [tuple(flat[i:i + 3]) for i in range(0, len(flat), 3)]
 
 
 def write_rgba_png(path, size, pixels):
     """pixels: size*size RGBA tuples, row by row."""
-    raw = b''.join(b'\0' + b''.join(bytes(p) for p in pixels[y * size:(y + 1) * size])
-                   for y in range(size))
-
-    def chunk(kind, body):
-        return (struct.pack('>I', len(body)) + kind + body +
-                struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff))
-
-    with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n')
-        f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)))
-        f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
-        f.write(chunk(b'IEND', b''))
+    image = Image.new('RGBA', (size, size))
+    image.putdata(pixels)
+    image.save(path, optimize=True)
 
 
 def shows_warp_icon(rows):
@@ -136,7 +94,7 @@ def main():
             shot = os.path.join(work, 'p%d.png' % p)
             if not os.path.exists(shot):
                 break
-            _, _, rows, palette = read_png(shot)
+            rows, palette = read_png(shot)
             if shows_warp_icon(rows):
                 break
         else:

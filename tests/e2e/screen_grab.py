@@ -7,7 +7,8 @@ since the picture is smoothed when it is scaled.
 
 import struct
 import subprocess
-import zlib
+
+from PIL import Image
 
 WIDTH, HEIGHT = 320, 200
 
@@ -72,46 +73,11 @@ def grab(window):
 
 
 def read_indexed_png(path):
-    """The palette indices of a runner shot (an 8-bit palette-indexed PNG), 320x200 row by row."""
-    with open(path, 'rb') as f:
-        data = f.read()
-    if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError('%s: not a PNG' % path)
-    at, idat, size = 8, [], None
-    while at < len(data):
-        length, kind = struct.unpack('>I4s', data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b'IHDR':
-            width, height, depth, colour_type = struct.unpack('>IIBB', body[:10])
-            if depth != 8 or colour_type != 3:
-                raise ValueError('%s: not 8-bit palette-indexed' % path)
-            size = (width, height)
-        elif kind == b'IDAT':
-            idat.append(body)
-        at += 12 + length
-    width, height = size
-    raw = zlib.decompress(b''.join(idat))
-    pixels, previous = bytearray(), bytearray(width)
-    for y in range(height):
-        start = y * (width + 1)
-        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + width])
-        for x in range(width):
-            left = row[x - 1] if x else 0
-            up, corner = previous[x], previous[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                row[x] = (row[x] + predictor) & 255
-        pixels += row
-        previous = row
-    return bytes(pixels)
+    """The palette indices of a runner shot (an 8-bit palette-indexed PNG), row by row."""
+    with Image.open(path) as image:
+        if image.mode != 'P':
+            raise ValueError('%s: not palette-indexed' % path)
+        return image.tobytes()
 
 
 class GameView:

@@ -1,0 +1,72 @@
+# shellcheck shell=bash
+# Sourced by the end-to-end scripts: the tools they need, a Python with PIL, a virtual X
+# display of the test's own, and the cleanup.
+#   need_tools PACKAGES TOOL...  exits 1 naming the first tool missing and the packages to get
+#   find_python                  sets python to the first python3 that has PIL, or exits 1
+#   start_xvfb WORK              starts Xvfb 1280x1024 on a free display, adds it to pids and
+#                                exports DISPLAY once the server is ready; exits 1, saying why,
+#                                if it is not
+#   trap cleanup EXIT            stops every process in pids, newest first, and removes WORK
+#                                when status is 0 (keeps it, saying where, when not)
+
+pids=()
+status=1
+
+need_tools() {
+  local packages=$1 tool
+  shift
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "e2e: $tool is missing (packages: $packages)" >&2
+      exit 1
+    fi
+  done
+}
+
+find_python() {
+  # Debian's python3-pil is for Debian's own interpreter, which may not come first.
+  local candidate
+  for candidate in python3 /usr/bin/python3; do
+    if command -v "$candidate" >/dev/null && "$candidate" -c 'import PIL' 2>/dev/null; then
+      python=$candidate
+      return
+    fi
+  done
+  echo "e2e: no python3 with PIL (package python3-pil)" >&2
+  exit 1
+}
+
+start_xvfb() {
+  local work=$1 xvfb_pid
+  # Xvfb picks a free display number itself and writes it once it is ready.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      echo "e2e: Xvfb did not start:" >&2
+      cat "$work/xvfb.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if [[ ! -s $work/display ]]; then
+    echo "e2e: Xvfb gave no display number" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  if [[ $status -eq 0 ]]; then
+    rm -rf "$work"
+  else
+    echo "e2e: files kept in $work" >&2
+  fi
+}
