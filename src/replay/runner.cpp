@@ -1,5 +1,6 @@
 #include "replay/runner.hpp"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -74,35 +75,31 @@ void WriteSound(const std::filesystem::path& path, const ReplayHost& host, int r
   file.Close();
 }
 
-bool IsInput(ScriptEvent::Type type) {
-  using Type = ScriptEvent::Type;
-  return type == Type::Key || type == Type::Down || type == Type::Up || type == Type::Alt;
-}
+}  // namespace
 
-InputEvent ToInput(const ScriptEvent& event) {
+std::optional<InputEvent> InputOf(const ScriptEvent& event) {
   using Type = ScriptEvent::Type;
   InputEvent input;
   input.period = event.period;
   input.key = event.key;
   input.code = event.code;
   switch (event.type) {
+    case Type::Key:
+      input.type = InputEvent::Type::Press;
+      return input;
     case Type::Down:
       input.type = InputEvent::Type::Down;
-      break;
+      return input;
     case Type::Up:
       input.type = InputEvent::Type::Up;
-      break;
+      return input;
     case Type::Alt:
       input.type = InputEvent::Type::AltCode;
-      break;
+      return input;
     default:
-      input.type = InputEvent::Type::Press;
-      break;
+      return std::nullopt;
   }
-  return input;
 }
-
-}  // namespace
 
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry) {
@@ -121,8 +118,8 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
   std::int64_t lastCheckpoint = -1;
   for (const ScriptEvent& event : events) {
     if (event.period > end) break;
-    if (IsInput(event.type)) {
-      host.AddInput(ToInput(event));
+    if (const auto input = InputOf(event)) {
+      host.AddInput(*input);
     } else if ((event.type == Type::Shot || event.type == Type::State) &&
                event.period != lastCheckpoint) {
       host.AddCheckpoint(event.period);

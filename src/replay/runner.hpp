@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game/game.hpp"
+#include "hosts/virtual/virtual_host.hpp"
 #include "script/script.hpp"
 
 namespace plonk {
@@ -26,6 +28,9 @@ using GameEntry = std::function<void(Game&)>;
 // OutputError when an output cannot be written.
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry = StartProgram);
+
+// The key event a script line hands the virtual host; none for the lines that are not keys.
+std::optional<InputEvent> InputOf(const ScriptEvent& event);
 
 // The last line of standard output: "ended at P", "stopped at P" or "error at P: MESSAGE".
 std::string Summary(const ReplayResult& result);

@@ -11,6 +11,7 @@
 #include "hosts/virtual/virtual_host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
+#include "replay/runner.hpp"
 #include "script/script.hpp"
 
 namespace plonk {
@@ -50,28 +51,6 @@ std::vector<std::string> TakeKeys(Keyboard& keyboard) {
   for (KeyText text = keyboard.ReadKey(); !text.Empty(); text = keyboard.ReadKey())
     keys.emplace_back(text.View());
   return keys;
-}
-
-InputEvent ToInput(const ScriptEvent& event) {
-  InputEvent input;
-  input.period = event.period;
-  input.key = event.key;
-  input.code = event.code;
-  switch (event.type) {
-    case ScriptEvent::Type::Down:
-      input.type = InputEvent::Type::Down;
-      break;
-    case ScriptEvent::Type::Up:
-      input.type = InputEvent::Type::Up;
-      break;
-    case ScriptEvent::Type::Alt:
-      input.type = InputEvent::Type::AltCode;
-      break;
-    default:
-      input.type = InputEvent::Type::Press;
-      break;
-  }
-  return input;
 }
 
 class RecorderTest : public ::testing::Test {
@@ -139,7 +118,7 @@ TEST_F(RecorderTest, ARecordingReplaysToTheSameKeysAtTheSamePeriods) {
   Keyboard keyboard;
   VirtualHost host(keyboard, script.startHundredths);
   for (const ScriptEvent& event : script.events)
-    host.AddInput(ToInput(event));
+    if (const auto input = InputOf(event)) host.AddInput(*input);
   Screen screen;
   for (std::int64_t p = 1; p <= kEnd; ++p) {
     const std::uint64_t before = keyboard.KeyDowns();
