@@ -19,7 +19,7 @@ constexpr int kWantedFrames = 512;
 
 }  // namespace
 
-bool AudioOutput::Open(std::string& error) {
+bool AudioOutput::Open(std::string& error, const std::string& device) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -32,7 +32,7 @@ bool AudioOutput::Open(std::string& error) {
   want.samples = kWantedFrames;
   want.callback = &AudioOutput::Callback;
   want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_,
+  device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &spec_,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     error = SDL_GetError();
@@ -75,6 +75,10 @@ void AudioOutput::Fill(float* out, int frames) {
   std::array<ToneRecord, ToneSchedule::kCapacity> tones;
   const std::size_t count = tones_.Snapshot(synth_->Position(), tones);
   synth_->Render(std::span<const ToneRecord>(tones.data(), count), samples);
+  // The player's volume; at full level the samples stay exactly the synthesiser's.
+  if (const float gain = gain_.load(std::memory_order_relaxed); gain != 1.0f)
+    for (float& sample : samples)
+      sample *= gain;
 }
 
 }  // namespace plonk

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,13 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  // Opens and starts the device; false (with SDL's reason in error) when there is none.
-  bool Open(std::string& error);
+  // Opens and starts the device (the one named, or the default when the name is empty); false
+  // (with SDL's reason in error) when there is none.
+  bool Open(std::string& error, const std::string& device = {});
   void Close();
+
+  // The output level, 1 for the synthesiser's own; any thread may set it.
+  void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
 
   int SampleRate() const { return spec_.freq; }
   int BlockFrames() const { return spec_.samples; }
@@ -46,6 +51,7 @@ class AudioOutput {
   double latencyPeriods_ = 0;
   std::unique_ptr<ToneSynth> synth_;
   std::unique_ptr<ClockFollower> follower_;
+  std::atomic<float> gain_{1.0f};
 };
 
 }  // namespace plonk

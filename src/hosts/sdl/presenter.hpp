@@ -49,6 +49,7 @@ class Presenter {
   // manager carries out the request (the window keeps its size), the window is made a
   // borderless one covering the display instead.
   void ToggleFullscreen();
+  bool Fullscreen() const { return fullscreen_; }
   SDL_Window* Window() const { return window_; }
 
   // Whether presenting waits for the display's refresh (tried out when the window opens).

@@ -22,6 +22,7 @@
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/window_events.hpp"
+#include "hosts/sdl/window_place.hpp"
 #include "platform/errors.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
@@ -52,6 +53,7 @@ void ShapeWindow(const ProgramOptions& options, const WindowIcon& icon, Presente
     SDL_SetWindowSize(window, 320 * options.scale, 240 * options.scale);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
+  RestoreWindowPlace(window, options.settings);
   if (icon.size > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.size * icon.size * 4)) {
     // SDL copies the pixels; the surface only borrows them.
     SDL_Surface* surface =
@@ -81,7 +83,13 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
   ScreenMailbox mailbox;
   RealClock clock;
   AudioOutput audio(clock, tones);
-  if (!audio.Open(error)) Complain("no sound device, playing in silence: " + error);
+  bool sound = audio.Open(error, options.settings.device);
+  if (!sound && !options.settings.device.empty()) {
+    Complain("no sound device \"" + options.settings.device + "\" (" + error +
+             "); trying the default");
+    sound = audio.Open(error);
+  }
+  if (!sound) Complain("no sound device, playing in silence: " + error);
   RealtimeHost realtimeHost(keyboard, inbox, clock, mailbox, tones);
   std::optional<RecordingHost> recordingHost;
   if (recorder != nullptr) {
@@ -92,6 +100,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
   Host& host = recordingHost ? static_cast<Host&>(*recordingHost) : realtimeHost;
   WindowEvents events(options, presenter.Window(), presenter, inbox, clock, mailbox);
   events.OpenGamepads();
+  events.SetAudio(&audio);
   SDL_StartTextInput();
 
   const Uint32 gameDone = SDL_RegisterEvents(2);  // the game ended; a picture was published
@@ -203,6 +212,9 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
 
   // The window was closed, or the game ended: silence first, then let the game thread go.
   tones.Mute();
+  if (const auto place = WindowPlaceNow(presenter.Window(), presenter.Fullscreen())) {
+    if (!SaveWindowPlace(options.configFile, *place, error)) Complain(error);
+  }
   audio.Close();
   clock.Quit();
   inbox.Interrupt();

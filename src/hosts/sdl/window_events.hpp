@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/sdl/bindings.hpp"
 #include "hosts/sdl/gamepads.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/options.hpp"
@@ -15,27 +16,30 @@
 
 namespace plonk {
 
+class AudioOutput;
 class KeyInbox;
 class Presenter;
 class RealClock;
 class ScreenMailbox;
 
-// The window's title: the game's name, "paused" while the player is away, the name of a
-// screenshot just saved.
-std::string WindowTitle(std::string_view base, bool paused, std::string_view saved);
+// The window's title: the game's name, "paused" while the player is away, a note for a moment
+// ("saved NAME" for a screenshot, "volume N").
+std::string WindowTitle(std::string_view base, bool paused, std::string_view note);
 
 // What the window's own thread does with the player's events: keys and pads to the inbox,
 // F12's screenshots, fullscreen, the pause while the window is away, the title.
 class WindowEvents {
  public:
   using Steady = std::chrono::steady_clock;
-  static constexpr std::chrono::seconds kSavedShown{2};
+  static constexpr std::chrono::seconds kNoteShown{2};
 
   WindowEvents(const ProgramOptions& options, SDL_Window* window, Presenter& presenter,
                KeyInbox& inbox, RealClock& clock, ScreenMailbox& mailbox);
 
   // Starts the gamepads (the game goes on without them).
   void OpenGamepads() { pads_.Open(); }
+  // The sound the volume keys turn up and down; it gets the settings' volume now.
+  void SetAudio(AudioOutput* audio);
 
   // One event; returns whether the window needs drawing afresh.
   bool Handle(const SDL_Event& event);
@@ -49,6 +53,10 @@ class WindowEvents {
 
  private:
   bool HandleWindow(const SDL_WindowEvent& event);
+  // A window action bound to a key or button; returns whether the window needs drawing afresh.
+  bool Act(Control control, bool repeat);
+  void StepVolume(int step);
+  void ShowNote(std::string note);
   void TakeShot();
   void UpdateAway();
   void UpdateTitle();
@@ -60,15 +68,18 @@ class WindowEvents {
   RealClock& clock_;
   ScreenMailbox& mailbox_;
   KeyMapper mapper_;
+  KeyBinder binder_;
   Gamepads pads_;
+  AudioOutput* audio_ = nullptr;
+  int volume_ = 100;
   bool closing_ = false;
   // Away: the window lost focus, having had it, or was minimised.
   bool hadFocus_ = false;
   bool focused_ = false;
   bool minimised_ = false;
   bool away_ = false;
-  std::string saved_;  // the last screenshot's name, shown in the title until savedUntil_
-  Steady::time_point savedUntil_{};
+  std::string note_;  // shown in the title until noteUntil_
+  Steady::time_point noteUntil_{};
   std::filesystem::path shotsFolder_;
   std::uint64_t shotGeneration_ = 0;
   Screen::Pixels shotPixels_{};

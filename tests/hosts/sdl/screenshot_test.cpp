@@ -56,8 +56,8 @@ TEST(Screenshot, NamesBySecondWithSuffixesAndWritesTheRunnersPng) {
 TEST(WindowTitle, SaysPausedAndTheShotSaved) {
   EXPECT_EQ(WindowTitle("Plonk!", false, ""), "Plonk!");
   EXPECT_EQ(WindowTitle("Plonk!", true, ""), "Plonk! (paused)");
-  EXPECT_EQ(WindowTitle("Plonk!", false, "a.png"), "Plonk! (saved a.png)");
-  EXPECT_EQ(WindowTitle("Plonk!", true, "a.png"), "Plonk! (paused, saved a.png)");
+  EXPECT_EQ(WindowTitle("Plonk!", false, "saved a.png"), "Plonk! (saved a.png)");
+  EXPECT_EQ(WindowTitle("Plonk!", true, "saved a.png"), "Plonk! (paused, saved a.png)");
 }
 
 }  // namespace
