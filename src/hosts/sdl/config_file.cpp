@@ -36,10 +36,16 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Where a comment starts: a "#" at the start or after a blank (so that "#" inside a word stays).
+// Where a comment starts: a line whose first mark is "#", or a "#" standing alone after a
+// value (so that "#" in a name, "USB Audio #2", stays).
 std::size_t CommentStart(std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) return i;
+  std::size_t first = 0;
+  while (first < line.size() && IsBlank(line[first]))
+    ++first;
+  if (first < line.size() && line[first] == '#') return first;
+  for (std::size_t i = first; i < line.size(); ++i) {
+    if (line[i] == '#' && IsBlank(line[i - 1]) && (i + 1 == line.size() || IsBlank(line[i + 1])))
+      return i;
   }
   return line.size();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The settings file as text: "key = value" lines under "[section]" headings, "#" starting a
-// comment (a whole line, or after a blank at the end of one). What the keys mean is
-// config_settings.hpp's business; this reads the lines, rewrites some values in place, and finds
+// comment (a whole line, or a "#" standing alone between blanks after a value). What the keys mean
+// is config_settings.hpp's business; this reads the lines, rewrites some values in place, and finds
 // and replaces the file.
 #include <filesystem>
 #include <string>
