@@ -131,7 +131,10 @@
   }
   function render(frames, held, atMs) {
     const at = Module._plonk_web_audio_render(frames, held, atMs) >> 2;
-    return Module.HEAPF32.subarray(at, at + frames);
+    const samples = Module.HEAPF32.subarray(at, at + frames);
+    const gain = window.plonkSettings ? plonkSettings.gain() : 1;  // the settings' volume
+    if (gain !== 1) for (let i = 0; i < samples.length; ++i) samples[i] *= gain;
+    return samples;
   }
   async function openAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -208,7 +211,10 @@
     const flags = (e.altKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.shiftKey ? 4 : 0) |
                   (e.getModifierState && e.getModifierState('CapsLock') ? 8 : 0) |
                   (e.repeat ? 16 : 0);
-    const result = postKey(kind, e.code || '', e.key || '', flags);
+    // A key bound elsewhere in the settings reaches the game as the game's own key.
+    const bound = window.plonkSettings && plonkSettings.mapKey(e.code, e.altKey);
+    const result = postKey(kind, bound ? bound.code : e.code || '', bound ? bound.key : e.key || '',
+                           flags);
     if (result & 1) e.preventDefault();
     if (result & 2) toggleFullscreen();
   }
