@@ -273,6 +273,12 @@ float VolumeGain(int volume) {
   return fraction * fraction;
 }
 
+int SteppedVolume(int volume, int step) {
+  const int below = (volume / kVolumeStep) * kVolumeStep;
+  const int from = step < 0 && below != volume ? below + kVolumeStep : below;
+  return std::clamp(from + step, 0, kMaxVolume);
+}
+
 Settings ReadSettings(std::string_view text, std::string_view fileName,
                       std::vector<std::string>& warnings) {
   Settings s;

@@ -45,6 +45,9 @@ inline constexpr int kVolumeStep = 10;
 // The synthesiser's output level for a volume: 100 is today's full level (exactly 1), and the
 // steps below it sound even to the ear (the square of the fraction).
 float VolumeGain(int volume);
+// The volume one step of F9 (step < 0) or F10 away, on the steps' grid (a level the settings
+// gave between two steps goes to the next one), within 0 and 100.
+int SteppedVolume(int volume, int step);
 
 // The settings a file's text gives, starting from the defaults. Each line the game cannot use
 // adds one warning, "FILE:LINE: what is wrong; the default instead", and changes nothing.

@@ -152,10 +152,7 @@ bool WindowEvents::Act(Control control, bool repeat) {
 }
 
 void WindowEvents::StepVolume(int step) {
-  // Back onto the steps when the settings gave a level between them.
-  const int from = step > 0 ? (volume_ / kVolumeStep) * kVolumeStep
-                            : ((volume_ + kVolumeStep - 1) / kVolumeStep) * kVolumeStep;
-  volume_ = std::clamp(from + step, 0, kMaxVolume);
+  volume_ = SteppedVolume(volume_, step);
   if (audio_ != nullptr) audio_->SetGain(VolumeGain(volume_));
   ShowNote("volume " + std::to_string(volume_));
 }

@@ -221,6 +221,11 @@ TEST(Settings, FullVolumeIsTheSynthesisersOwnLevel) {
   EXPECT_EQ(VolumeGain(0), 0.0f);
   EXPECT_LT(VolumeGain(50), 0.5f);
   EXPECT_GT(VolumeGain(50), VolumeGain(40));
+  // F9 and F10 by tens, onto the tens from a level between them, never past 0 or 100.
+  const int steps[][3] = {{100, 10, 100}, {100, -10, 90}, {0, -10, 0}, {0, 10, 10},
+                          {35, 10, 40},   {35, -10, 30},  {5, -10, 0}, {95, 10, 100}};
+  for (const auto& [from, step, to] : steps)
+    EXPECT_EQ(SteppedVolume(from, step), to) << from << " " << step;
 }
 
 TEST(ConfigText, SettingValuesKeepsEveryOtherByte) {
