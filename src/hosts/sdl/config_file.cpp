@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -261,8 +262,9 @@ bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view text,
     if (code) target = path;
   }
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), code);
+  // A name of its own, so that two games closing at once do not write into one new file.
   std::filesystem::path temporary = target;
-  temporary += ".new";
+  temporary += ".new-" + std::to_string(std::random_device{}());
   const auto fail = [&](const std::string& why) {
     error = "cannot write " + path.string() + ": " + why;
     std::filesystem::remove(temporary, code);
