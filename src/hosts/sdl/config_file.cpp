@@ -163,6 +163,7 @@ std::string SetConfigValues(std::string_view text, std::string_view section,
   const std::string wanted = Lower(section);
   const std::string_view newline = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
   std::vector<std::string> bodies;
+  std::vector<std::string> sections;  // each line's
   std::vector<bool> found(values.size(), false);
   std::string current;
   std::ptrdiff_t insertAfter = -1;  // the line after which missing keys go
@@ -183,6 +184,23 @@ std::string SetConfigValues(std::string_view text, std::string_view section,
       }
     }
     bodies.push_back(std::move(body));
+    sections.push_back(current);
+  }
+  // A key left out as a bare "# key =" (as --print-config shows an unknown one) is put there.
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    for (std::size_t i = 0; i < lines.size() && !found[v]; ++i) {
+      std::string_view body = lines[i].body;
+      while (!body.empty() && IsBlank(body.front()))
+        body.remove_prefix(1);
+      if (sections[i] != wanted || body.empty() || body.front() != '#') continue;
+      body.remove_prefix(1);
+      const LineParts parts = SplitLine(body);
+      if (parts.kind == LineParts::Kind::Entry && parts.name == Lower(values[v].first) &&
+          parts.valueBegin == parts.valueEnd && parts.valueEnd == body.size()) {
+        bodies[i] = values[v].first + " = " + values[v].second;
+        found[v] = true;
+      }
+    }
   }
 
   std::string added;

@@ -251,6 +251,10 @@ TEST(ConfigText, SettingValuesKeepsEveryOtherByte) {
             "[sound]\nvolume = 20\n\n[window]\nx = 1\n");
   EXPECT_EQ(SetConfigValues("[window]\nx =\n", "window", {{"x", "7"}}), "[window]\nx = 7\n");
   EXPECT_EQ(SetConfigValues("", "window", {{"x", "1"}}), "[window]\nx = 1\n");
+  // A key shown as "# key =" (as --print-config shows one not known yet) is filled in there.
+  EXPECT_EQ(SetConfigValues("[window]\nscale = 0\n# the place\n# x =\n# y = 5\n[keys]\n# x =\n",
+                            "window", {{"x", "1"}, {"y", "2"}}),
+            "[window]\nscale = 0\ny = 2\n# the place\nx = 1\n# y = 5\n[keys]\n# x =\n");
 }
 
 TEST_F(ConfigFolder, TheWindowsPlaceIsWrittenBackOnlyWhereItMayBe) {
@@ -281,6 +285,16 @@ TEST_F(ConfigFolder, TheWindowsPlaceIsWrittenBackOnlyWhereItMayBe) {
   EXPECT_NE(ReadAll(path).find("width = 320 # mine\nheight = 240\n"), std::string::npos);
   for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
     EXPECT_EQ(entry.path().filename(), "plonk.conf") << "a file left beside it";
+
+  // The printed settings saved as they are: the place fills in their placeholders.
+  WriteAll(path, SettingsText(Settings{}));
+  ASSERT_TRUE(SaveWindowPlace(path, {640, 480, 7, 8}, error)) << error;
+  Settings placed;
+  placed.width = 640;
+  placed.height = 480;
+  placed.x = 7;
+  placed.y = 8;
+  EXPECT_EQ(ReadAll(path), SettingsText(placed));
 
   // A link stays a link to the player's file.
   const auto real = folder_ / "real.conf";
