@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
+#include "hosts/sdl/watch_window.hpp"
 #include "hosts/sdl/window_events.hpp"
 #include "platform/errors.hpp"
 #include "platform/keyboard.hpp"
@@ -66,7 +68,7 @@ void ShapeWindow(const ProgramOptions& options, const WindowIcon& icon, Presente
 }
 
 int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorder* recorder,
-                  const std::function<void(Platform&)>& game) {
+                  std::optional<WatchScript>& watched, const std::function<void(Platform&)>& game) {
   Presenter presenter;
   std::string error;
   if (!presenter.Open(error)) {
@@ -74,6 +76,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     return 1;
   }
   ShapeWindow(options, icon, presenter);
+  if (watched) return RunWatchWindow(options, presenter, recorder, std::move(*watched), game);
 
   Keyboard keyboard;  // the game thread's alone: the window posts keys to the inbox
   KeyInbox inbox;
@@ -271,6 +274,24 @@ void QuietLog(void*, int, SDL_LogPriority, const char*) {}
 
 int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
                   const std::function<void(Platform&)>& game) {
+  // A file to watch is read whole first: a bad one stops plonk before any window opens.
+  std::optional<WatchScript> watched;
+  if (!options.play.empty()) {
+    std::string error;
+    watched.emplace();
+    if (!LoadWatchFile(options.play, *watched, error)) {
+      Complain(error);
+      return 2;
+    }
+    std::error_code ignored;
+    if (!options.record.empty() &&
+        std::filesystem::equivalent(options.play, options.record, ignored)) {
+      Complain("--record " + options.record +
+               " is the recording being played: it is never written to");
+      return 2;
+    }
+    if (watched->endsEarly) Complain(options.play + ": recording ends early");
+  }
   // A recording that cannot be written stops the game before any window opens.
   std::optional<Recorder> recorder;
   if (!options.record.empty()) {
@@ -303,7 +324,7 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
     SDL_Quit();
     return 1;
   }
-  const int code = RunWithWindow(options, icon, recorder ? &*recorder : nullptr, game);
+  const int code = RunWithWindow(options, icon, recorder ? &*recorder : nullptr, watched, game);
   SDL_Quit();
   return code;
 }

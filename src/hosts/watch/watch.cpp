@@ -235,6 +235,7 @@ void Watch::Seek(std::int64_t target) {
   state.atEnd = false;
   state.seeking = true;
   state.seekTarget = target;
+  state.anchors++;  // silent until it is there
 }
 
 bool Watch::Control(WatchControl control) {
