@@ -153,10 +153,15 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
   Screen::Pixels shown{};
   std::uint64_t generation = 0;
   FramePacer pacer(presenter.HasVsync(), presenter.RefreshRate());
-  bool pending = true;  // something new to show
+  bool pending = true;                 // something new to show
+  std::optional<WatchScript> dropped;  // a recording dropped on the window: it plays next
   const auto handle = [&](const SDL_Event& event) {
     if (event.type == framePublished) {
       wakePending.store(false);
+      return;
+    }
+    if (event.type == SDL_DROPFILE) {
+      dropped = DroppedScript(event.drop);
       return;
     }
     switch (event.type) {
@@ -171,7 +176,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     }
   };
 
-  while (!events.Closing() && !outcome.done.load()) {
+  while (!events.Closing() && !outcome.done.load() && !dropped) {
     // Sleep until an event, a published picture, the pacer's next slot or the events' own next
     // deadline (a pad's repeat); wake now and then regardless, so that nothing is missed for
     // long.
@@ -186,7 +191,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     }
     events.Idle(Steady::now());
     flushRecording(false);
-    if (events.Closing() || outcome.done.load()) break;
+    if (events.Closing() || outcome.done.load() || dropped) break;
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;
       presenter.Upload(shown);
@@ -215,6 +220,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     Complain(outcome.message);
     return 1;
   }
+  if (dropped) return RunWatchWindow(options, presenter, nullptr, std::move(*dropped), game);
   return 0;
 }
 

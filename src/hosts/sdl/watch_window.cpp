@@ -267,17 +267,9 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
       return;
     }
     if (event.type == SDL_DROPFILE) {
-      // Another recording: it plays in this one's place, unless it cannot be read.
-      const std::string path = event.drop.file != nullptr ? event.drop.file : "";
-      SDL_free(event.drop.file);
-      WatchScript dropped;
-      if (LoadWatchFile(path, dropped, error)) {
-        if (dropped.endsEarly) Complain(path + ": recording ends early");
-        next.emplace(std::move(dropped));
-        closing = true;
-      } else {
-        Complain(error);
-      }
+      // Another recording plays in this one's place, unless it cannot be read.
+      next = DroppedScript(event.drop);
+      closing = next.has_value();
       return;
     }
     switch (event.type) {
@@ -409,6 +401,19 @@ bool LoadWatchFile(const std::string& path, WatchScript& watched, std::string& e
     return false;
   }
   return true;
+}
+
+std::optional<WatchScript> DroppedScript(const SDL_DropEvent& drop) {
+  const std::string path = drop.file != nullptr ? drop.file : "";
+  SDL_free(drop.file);
+  WatchScript watched;
+  std::string error;
+  if (!LoadWatchFile(path, watched, error)) {
+    Complain(error);
+    return std::nullopt;
+  }
+  if (watched.endsEarly) Complain(path + ": recording ends early");
+  return watched;
 }
 
 int RunWatchWindow(const ProgramOptions& options, Presenter& presenter, Recorder* recorder,
