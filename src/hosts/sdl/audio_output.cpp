@@ -73,6 +73,8 @@ void AudioOutput::Fill(float* out, int frames) {
     std::fill(samples.begin(), samples.end(), 0.0f);
     return;
   }
+  // Back from silence, the sound starts where the clock is now, not where it fell silent.
+  if (gain_ == 0.0f) follower_->Restart();
   const double target = clock_.PeriodsAt(RealClock::SteadyClock::now()) - latencyPeriods_;
   const ClockFollower::Step step = follower_->Follow(target, synth_->Position());
   if (step.jump) synth_->SetPosition(step.position);
