@@ -2,8 +2,8 @@
 
     watch_e2e.py PLONK_EXE PLONK_REPLAY_EXE RECORDING WORKDIR     (DISPLAY names the X server)
 
-- seeks: paused at the start, then forwards and backwards by the seek keys, across a level
-  change and to the end and back: after each, the title names the period the keys lead to,
+- seeks: paused at the start, then forwards and backwards by the seek keys, across stage
+  changes and to the end and back: after each, the title names the period the keys lead to,
   and the window shows the runner's shot at that period, pixel for pixel.
 - speed: at x4 the title moves through 20 s of the game in 5 s of real time, within 10%.
 - take over: paused midway, T, a few keys, Escape's exit screen, closed: the --record file
@@ -99,7 +99,9 @@ def seeks(plonk, replay_exe, recording, workdir):
     moves = [('Home', lambda p: 0), ('Next', lambda p: p + MINUTE),
              ('Right', lambda p: p + FIVE), ('Right', lambda p: p + FIVE),
              ('Prior', lambda p: p - MINUTE), ('Right', lambda p: p + FIVE),
-             ('End', lambda p: last), ('Left', lambda p: p - FIVE), ('Home', lambda p: 0)]
+             ('End', lambda p: last), ('Left', lambda p: p - FIVE),
+             ('Prior', lambda p: p - MINUTE), ('Prior', lambda p: p - MINUTE),
+             ('Home', lambda p: 0)]
     targets, period = [], 0
     for key, move in moves:
         period = max(0, min(last, move(period)))
@@ -115,9 +117,9 @@ def seeks(plonk, replay_exe, recording, workdir):
         with open(os.path.join(outdir, 's%d.json' % p)) as f:
             state = json.load(f)
         levels.add((state['stage'], state['level']))
-    # Across a level change: the targets are not all at one level.
-    if len(levels) < 2:
-        raise Failure('seeks: the targets %s are all at one level %s' % (targets, levels))
+    # Across stage changes, both ways: the targets in play are not all in one stage.
+    if len({stage for stage, _ in levels if stage > 0}) < 2:
+        raise Failure('seeks: the targets %s are all in one stage %s' % (targets, levels))
 
     session = start(plonk, workdir, 'seeks', recording)
     try:
@@ -134,7 +136,7 @@ def seeks(plonk, replay_exe, recording, workdir):
         close(session, 'seeks')
     finally:
         session.kill()
-    log('levels seen at the seek targets: %s' % sorted(levels))
+    log('stages and levels at the seek targets: %s' % sorted(levels))
 
 
 def merge_lines(lines, extra):
@@ -198,6 +200,8 @@ def take_over(plonk, replay_exe, recording, workdir):
     watched = [l for l in recording_lines(recording)
                if l[:1].isdigit() and int(l.split()[0]) <= MINUTE and not l.endswith(' stop')]
     keys_taken = [l for l in taken if l[:1].isdigit()]
+    if keys_taken[:len(watched)] != watched:
+        raise Failure('takeover: %s does not start with the watched keys: %r' % (new, keys_taken))
     if not any(l.endswith('key Escape') and int(l.split()[0]) > MINUTE for l in keys_taken):
         raise Failure('takeover: no live Escape after the minute in %s' % new)
     replay_out = os.path.join(workdir, 'takeover-replay')
@@ -212,10 +216,15 @@ def take_over(plonk, replay_exe, recording, workdir):
 
 def main():
     plonk, replay_exe, recording, workdir = sys.argv[1:5]
+    with open(recording, 'rb') as f:
+        before = f.read()
     try:
         seeks(plonk, replay_exe, recording, workdir)
         speed(plonk, recording, workdir)
         take_over(plonk, replay_exe, recording, workdir)
+        with open(recording, 'rb') as f:
+            if f.read() != before:
+                raise Failure('the recording played was written to')
     except Failure as failure:
         print('e2e: FAILED: %s' % failure, file=sys.stderr, flush=True)
         return 1
