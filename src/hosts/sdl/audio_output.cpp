@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <span>
 
 #include "hosts/realtime/real_clock.hpp"
@@ -49,6 +50,14 @@ bool AudioOutput::Open(std::string& error, const std::string& device) {
   return true;
 }
 
+bool OpenAudio(AudioOutput& audio, const std::string& device, std::string& error) {
+  if (audio.Open(error, device)) return true;
+  if (device.empty()) return false;
+  std::fprintf(stderr, "plonk: no sound device \"%s\" (%s); trying the default\n", device.c_str(),
+               error.c_str());
+  return audio.Open(error);
+}
+
 void AudioOutput::Close() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a callback in progress
   device_ = 0;
@@ -68,6 +77,13 @@ void AudioOutput::Fill(float* out, int frames) {
     std::fill(samples.begin(), samples.end(), 0.0f);
     return;
   }
+  const float wanted = silent_.load() ? 0.0f : 1.0f;
+  if (wanted == 0.0f && gain_ == 0.0f) {
+    std::fill(samples.begin(), samples.end(), 0.0f);
+    return;
+  }
+  // Back from silence, the sound starts where the clock is now, not where it fell silent.
+  if (gain_ == 0.0f) follower_->Restart();
   const double target = clock_.PeriodsAt(RealClock::SteadyClock::now()) - latencyPeriods_;
   const ClockFollower::Step step = follower_->Follow(target, synth_->Position());
   if (step.jump) synth_->SetPosition(step.position);
@@ -75,10 +91,20 @@ void AudioOutput::Fill(float* out, int frames) {
   std::array<ToneRecord, ToneSchedule::kCapacity> tones;
   const std::size_t count = tones_.Snapshot(synth_->Position(), tones);
   synth_->Render(std::span<const ToneRecord>(tones.data(), count), samples);
+  if (gain_ != wanted) Fade(samples, wanted);
   // The player's volume; at full level the samples stay exactly the synthesiser's.
-  if (const float gain = gain_.load(std::memory_order_relaxed); gain != 1.0f)
+  if (const float volume = volumeGain_.load(std::memory_order_relaxed); volume != 1.0f)
     for (float& sample : samples)
-      sample *= gain;
+      sample *= volume;
+}
+
+void AudioOutput::Fade(std::span<float> samples, float wanted) {
+  // About 5 ms from one gain to the other, then the rest at the new gain.
+  const float step = 1.0f / std::max(1.0f, static_cast<float>(spec_.freq) * 0.005f);
+  for (float& sample : samples) {
+    gain_ = wanted > gain_ ? std::min(wanted, gain_ + step) : std::max(wanted, gain_ - step);
+    sample *= gain_;
+  }
 }
 
 }  // namespace plonk

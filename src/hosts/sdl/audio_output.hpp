@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "hosts/realtime/clock_follower.hpp"
@@ -28,12 +29,16 @@ class AudioOutput {
   bool Open(std::string& error, const std::string& device = {});
   void Close();
 
-  // The output level, 1 for the synthesiser's own; any thread may set it.
-  void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
+  // The player's volume as an output level, 1 for the synthesiser's own; any thread may set it.
+  void SetGain(float gain) { volumeGain_.store(gain, std::memory_order_relaxed); }
 
   int SampleRate() const { return spec_.freq; }
   int BlockFrames() const { return spec_.samples; }
   double LatencySeconds() const { return latencySeconds_; }
+
+  // Silent or not, fading over a few milliseconds so that neither the stop nor the start
+  // clicks (a watched recording plays its sound only at its normal speed). Any thread.
+  void SetSilent(bool silent) { silent_.store(silent); }
 
   // The sound never lags the game by more than this.
   static constexpr double kMaxLatencySeconds = 0.030;
@@ -41,6 +46,7 @@ class AudioOutput {
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
   void Fill(float* out, int frames);
+  void Fade(std::span<float> samples, float wanted);
 
   RealClock& clock_;
   ToneSchedule& tones_;
@@ -51,7 +57,13 @@ class AudioOutput {
   double latencyPeriods_ = 0;
   std::unique_ptr<ToneSynth> synth_;
   std::unique_ptr<ClockFollower> follower_;
-  std::atomic<float> gain_{1.0f};
+  std::atomic<bool> silent_{false};
+  float gain_ = 1.0f;  // the callback's: where the last fade left off
+  std::atomic<float> volumeGain_{1.0f};
 };
+
+// Opens the device named (the default when the name is empty), and the default when the one
+// named cannot be opened, saying so; false, with SDL's reason, when there is no device at all.
+bool OpenAudio(AudioOutput& audio, const std::string& device, std::string& error);
 
 }  // namespace plonk

@@ -168,6 +168,13 @@ std::optional<BoundAction> KeyBinder::KeyDown(SDL_Keycode key, std::uint16_t mod
   return std::nullopt;
 }
 
+bool KeyBinder::ForTheWindow(SDL_Keycode key, std::uint16_t mod) const {
+  if ((mod & KMOD_ALT) != 0) return false;
+  return std::any_of(taken_.begin(), taken_.end(), [&](const Taken& taken) {
+    return taken.key == key && taken.action.kind == BoundAction::Kind::Window;
+  });
+}
+
 std::string KeyBinder::Text(std::string_view utf8) {
   // One key's text comes as one event, right after its key-down.
   if (dropText_) {

@@ -78,6 +78,8 @@ class KeyBinder {
   // A key-down: what it does when the bindings take it, nothing when the key mapper's own
   // meaning holds. With Alt held every key keeps its own meaning (the keypad codes, Alt+Enter).
   std::optional<BoundAction> KeyDown(SDL_Keycode key, std::uint16_t mod);
+  // Whether the key-down is bound to one of the window's own actions.
+  bool ForTheWindow(SDL_Keycode key, std::uint16_t mod) const;
   // The text of a key-down: the character of a key taken here is dropped, so that it does not
   // also reach the game as what it types.
   std::string Text(std::string_view utf8);

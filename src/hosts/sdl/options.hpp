@@ -21,6 +21,7 @@ struct ProgramOptions {
   // The settings file's, with the command line applied; where the window's place goes back.
   Settings settings;
   std::filesystem::path configFile;
+  std::string play;  // a recording (or any runner script) to watch (empty: play)
 };
 
 inline constexpr int kMaxScale = 8;
@@ -40,6 +41,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv);
 std::string HelpText();
 // The line that follows an error's own.
 inline constexpr std::string_view kUsageHint =
-    "usage: plonk [OPTION]...  (plonk --help lists them)";
+    "usage: plonk [OPTION]... [FILE]  (plonk --help lists them)";
 
 }  // namespace plonk

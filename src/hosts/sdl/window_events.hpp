@@ -50,6 +50,11 @@ class WindowEvents {
   int MillisToNext(Steady::time_point now) const;
 
   bool Closing() const { return closing_; }
+  // Whether a key-down is one of the window's own (a screenshot, the volume, fullscreen), which
+  // Handle acts on whatever else has the keys.
+  bool ForTheWindow(const SDL_KeyboardEvent& key) const {
+    return binder_.ForTheWindow(key.keysym.sym, key.keysym.mod);
+  }
 
  private:
   bool HandleWindow(const SDL_WindowEvent& event);
