@@ -84,6 +84,7 @@
     #settings { position: fixed; right: 76px; top: 8px; color: #888; background: transparent;
                 border: 1px solid #444; border-radius: 4px; padding: 4px 5px 1px; opacity: 0.6; }
     #settings:hover { opacity: 1; }
+    #settings.inCorner { position: static; opacity: 1; }
     #settingsPanel { position: fixed; right: 8px; top: 40px; z-index: 10; background: #111;
                      color: #ccc; border: 1px solid #555; border-radius: 6px; padding: 12px;
                      font: 14px/1.4 sans-serif; min-width: 250px; }
@@ -202,9 +203,15 @@
   window.addEventListener('keyup', onKey, true);
 
   function attach() {
-    const stage = document.getElementById('stage') || document.body;
-    stage.appendChild(button);
-    stage.appendChild(panel);
+    // Among the page's corner buttons where it has a row of them, else at the top right.
+    const corner = document.getElementById('corner');
+    if (corner) {
+      button.classList.add('inCorner');
+      corner.insertBefore(button, corner.firstChild);
+    } else {
+      (document.getElementById('stage') || document.body).appendChild(button);
+    }
+    document.body.appendChild(panel);
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', attach);
   else attach();
