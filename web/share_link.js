@@ -36,7 +36,6 @@
     if (text.length - end > 2 || (text.length > end && text.length % 4 !== 0)) {
       throw new LinkError('the link is damaged: its padding is wrong');
     }
-    if (letters.length % 4 === 1) throw new LinkError('the link is cut short');
     const out = new Uint8Array(Math.floor(letters.length * 3 / 4));
     let bits = 0, count = 0, at = 0;
     for (let i = 0; i < letters.length; ++i) {
@@ -45,13 +44,15 @@
       if (v < 0) {
         throw new LinkError(`the link is damaged: "${letters[i]}" at letter ${i + 1} has no place in it`);
       }
-      bits = (bits << 6) | v;
+      bits = ((bits << 6) | v) & 0xffffff;
       count += 6;
       if (count >= 8) {
         count -= 8;
         out[at++] = (bits >> count) & 255;
       }
     }
+    // One letter over a group of four is no byte: the link was cut there.
+    if (letters.length % 4 === 1) throw new LinkError('the link is cut short');
     return out;
   }
 

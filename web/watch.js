@@ -160,12 +160,13 @@
     const base = location.pathname + location.search;
     try {
       sessionStorage.setItem(storedKey, JSON.stringify({ name: file.name, text }));
-      history.replaceState(null, '', base);
     } catch (e) {
       // Too large to keep as it is: keep it packed, in the address.
       history.replaceState(null, '', base + '#r=' + await PlonkLink.encode(text));
+      location.reload();
+      return;
     }
-    location.reload();
+    location.replace(base);
   }
   document.getElementById('open').addEventListener('click', (e) => {
     e.currentTarget.blur();
@@ -283,11 +284,14 @@
     plonkWatchLive: () => {
       live = true;
       controls.hidden = true;
+      // The game is the player's now: playing again is a game of their own.
+      history.replaceState(null, '', location.pathname + location.search);
       seek.disabled = true;
       say(`You took over at ${shownLine.split(' ')[1] || ''}: play on.`, true);
     },
     plonkWatchOver: () => {
       watching = false;
+      if (view) view = { ...view, watching: false };
       bar.hidden = true;
       watchedText = null;
       history.replaceState(null, '', location.pathname + location.search);

@@ -21,6 +21,7 @@
 #include "hosts/web/web_clock.hpp"
 #include "hosts/web/web_host.hpp"
 #include "hosts/web/web_program.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
 #include "platform/speaker.hpp"
 #include "platform/timing.hpp"
@@ -151,6 +152,7 @@ struct WatchPage {
   DomKeyMapper keys;
   std::array<std::uint32_t, 256> rgba{};
   std::array<std::uint32_t, Screen::kWidth * Screen::kHeight> frame{};
+  Screen::Pixels liveShown{};  // the live game's picture last drawn, after a take-over
   std::array<double, 9> view{};
   std::string position;
 };
@@ -199,8 +201,9 @@ void RunWebPage(const std::function<void(Platform&)>& game) {
       page.surroundings.SetWatched(&page.watch->Watched());
       plonk_watch_started();
       page.watch->Run(TheLiveGame().keyboard, game);
-      // Escape: the page goes on with a game of its own.
+      // Escape: the page goes on with a game of its own, from an empty key queue and silence.
       page.watch.reset();
+      TheLiveGame().keyboard = Keyboard{};
       TheLiveGame().tones.Cut(std::numeric_limits<std::int64_t>::min());
       plonk_watch_over();
     }
@@ -236,8 +239,9 @@ EMSCRIPTEN_KEEPALIVE const char* plonk_web_watch_check() {
 }
 
 // A key event while watching (its code and key in plonk_web_key_text's buffer; kind and flags
-// as for plonk_web_key): -1 when nothing is watched (the game takes it), else 1 when the page
-// should call preventDefault, 0 when not. The page then calls Module.plonkKeyWake.
+// as for plonk_web_key): -1 when nothing is watched (the game takes it), else as plonk_web_key's
+// (1 the page calls preventDefault, | 2 it toggles fullscreen). The page then calls
+// Module.plonkKeyWake.
 EMSCRIPTEN_KEEPALIVE int plonk_web_watch_key(int kind, int flags) {
   plonk::WatchPage& page = TheWatchPage();
   if (!plonk::Watching()) return -1;
@@ -255,15 +259,19 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_watch_key(int kind, int flags) {
   const plonk::DomKeyResult result = kind == 1   ? page.keys.Down(event)
                                      : kind == 0 ? page.keys.Up(event)
                                                  : page.keys.Blur();
+  // With Ctrl held a key is the browser's.
+  if (event.ctrl) return 0;
   bool taken = false;
+  bool fullscreen = false;
   for (const plonk::KeyAction& action : result.actions.View()) {
+    fullscreen = fullscreen != (action.kind == plonk::KeyAction::Kind::Fullscreen);
     if (action.kind != plonk::KeyAction::Kind::Press) continue;
     const plonk::WatchControl control = plonk::WatchControlOf(action.key);
     if (control == plonk::WatchControl::None) continue;
     taken = true;
     if (!page.watch->Control(control)) page.watch->Quit();
   }
-  return taken || result.taken ? 1 : 0;
+  return (taken || result.taken ? 1 : 0) | (fullscreen ? 2 : 0);
 }
 
 // The seek bar: to a period.
@@ -275,8 +283,13 @@ EMSCRIPTEN_KEEPALIVE void plonk_web_watch_seek(double period) {
 // watched game's, or the live game's once it is taken over (or when nothing is watched).
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_watch_frame() {
   plonk::WatchPage& page = TheWatchPage();
-  if (!plonk::Watching()) return plonk_web_frame();
+  if (page.watch == nullptr) return plonk_web_frame();
   const plonk::Screen::Pixels* image = page.surroundings.Changed();
+  if (page.surroundings.TakenOver()) {
+    const plonk::Screen* live = plonk::TheLiveGame().host.Shown();
+    image = live != nullptr && live->Image() != page.liveShown ? &live->Image() : nullptr;
+    if (image != nullptr) page.liveShown = *image;
+  }
   if (image == nullptr) return nullptr;
   for (std::size_t i = 0; i < image->size(); ++i)
     page.frame[i] = page.rgba[(*image)[i]];
