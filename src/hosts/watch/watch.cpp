@@ -95,11 +95,9 @@ class Watch::PacedHost : public VirtualHost {
     for (;;) {
       Check(state);
       state.reached = Period();
+      if (state.seeking && next <= state.seekTarget) return;  // on at full speed
       const std::int64_t now = surroundings.NowNanos();
-      if (state.seeking) {
-        if (next <= state.seekTarget) return;  // on at full speed
-        Arrived(state, now);
-      }
+      if (state.seeking) Arrived(state, now);
       if (state.takeOverAsked) {
         const std::int64_t at = std::clamp(state.timeline.At(now), Period(), next - 1);
         state.takenOver = true;
@@ -235,6 +233,7 @@ void Watch::Seek(std::int64_t target) {
   state.atEnd = false;
   state.seeking = true;
   state.seekTarget = target;
+  state.anchors++;  // silent until it is there
 }
 
 bool Watch::Control(WatchControl control) {
