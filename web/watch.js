@@ -39,7 +39,8 @@
     #notice[hidden], #share-link[hidden] { display: none; }
     #share-link { width: min(90vw, 640px); margin-top: 6px; font: 12px monospace; color: #aaa;
                   background: #111; border: 1px solid #444; }
-    body.dropping #screen { outline: 3px dashed #8c8; }`;
+    body.dropping #screen { outline: 3px dashed #8c8; }
+    body.watching #touch { display: none; }`;
   document.head.appendChild(style);
 
   const bar = document.createElement('div');
@@ -277,12 +278,14 @@
     },
     plonkWatchStarted: () => {
       watching = true;
+      document.body.classList.add('watching');
       bar.hidden = false;
       controls.hidden = false;
       relayout();
     },
     plonkWatchLive: () => {
       live = true;
+      document.body.classList.remove('watching');
       controls.hidden = true;
       // The game is the player's now: playing again is a game of their own.
       history.replaceState(null, '', location.pathname + location.search);
@@ -291,6 +294,7 @@
     },
     plonkWatchOver: () => {
       watching = false;
+      document.body.classList.remove('watching');
       if (view) view = { ...view, watching: false };
       bar.hidden = true;
       watchedText = null;
