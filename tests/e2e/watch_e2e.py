@@ -5,7 +5,8 @@
 - seeks: paused at the start, then forwards and backwards by the seek keys, across stage
   changes and to the end and back: after each, the title names the period the keys lead to,
   and the window shows the runner's shot at that period, pixel for pixel.
-- speed: at x4 the title moves through 20 s of the game in 5 s of real time, within 10%.
+- speed: at x4 the title moves through 20 s of the game in 5 s of real time, within 10%, in
+  silence; back at x1 the tones sound again.
 - take over: paused midway, T, a few keys, Escape's exit screen, closed: the --record file
   starts with the recording's keys up to the period taken over and replays to the window's
   last picture.
@@ -18,6 +19,7 @@ import signal
 import sys
 import time
 
+import audio_check
 from e2e_driver import Failure, exit_text_shown, log
 from session_e2e import Session, keys, recording_lines, replay, same_picture
 
@@ -51,6 +53,11 @@ def last_period(lines):
     if not stops:
         raise Failure('the committed recording has no stop line')
     return stops[0]
+
+
+def sound_written(session):
+    """How many samples the disk audio driver has written so far."""
+    return os.path.getsize(session.audio) // 4 if os.path.exists(session.audio) else 0
 
 
 def wait_title(session, what, condition, timeout=20):
@@ -159,15 +166,31 @@ def speed(plonk, recording, workdir):
         keys('plus', 'plus')
         wait_title(session, 'speed: x4', lambda t: '  x4' in t)
         keys('space')
-        seen = []
+        seen, heard = [], []
         for mark in (2.0, 22.0):
             wait_title(session, 'speed: %.0f s' % mark,
                        lambda t: (seconds_in(t) or 0) >= mark, timeout=30)
             seen.append(time.monotonic())
+            heard.append(sound_written(session))
         real = seen[1] - seen[0]
         log('x4: 20 s of the game in %.3f s' % real)
         if abs(real - 5.0) > 0.5:
             raise Failure('speed: 20 s of the game at x4 took %.3f s of real time' % real)
+        # The sound device (SDL's disk driver, written in real time) heard nothing at x4, and
+        # the game's tones again at x1.
+        keys('minus', 'minus')
+        wait_title(session, 'speed: x1', lambda t: '  x1' in t and 'x1/' not in t)
+        heard.append(sound_written(session))
+        from_seconds = seconds_in(session.title())
+        wait_title(session, 'speed: 3 s at x1', lambda t: (seconds_in(t) or 0) >= from_seconds + 3)
+        heard.append(sound_written(session))
+        samples = audio_check.load(session.audio)
+        margin = audio_check.RATE // 5
+        quiet = max((abs(v) for v in samples[heard[0] + margin:heard[1] - margin]), default=0)
+        loud = max((abs(v) for v in samples[heard[2] + margin:heard[3]]), default=0)
+        log('sound: loudest sample %.4f at x4, %.4f at x1' % (quiet, loud))
+        if quiet > 1e-3 or loud < 0.05:
+            raise Failure('speed: the sound at x4 reached %.4f, at x1 %.4f' % (quiet, loud))
         close(session, 'speed')
     finally:
         session.kill()
