@@ -177,6 +177,13 @@ bool Watching() {
   return page.watch != nullptr && !page.surroundings.TakenOver();
 }
 
+// After a control, before the game wakes to carry it out: a seek runs at full speed at once, and
+// the tones it passes must not reach the sound.
+void FollowNow() {
+  WatchPage& page = TheWatchPage();
+  if (Watching()) page.surroundings.Follow(page.watch->View(), page.watch->AnchorGeneration());
+}
+
 }  // namespace
 
 void RunWebPage(const std::function<void(Platform&)>& game) {
@@ -271,12 +278,15 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_watch_key(int kind, int flags) {
     taken = true;
     if (!page.watch->Control(control)) page.watch->Quit();
   }
+  plonk::FollowNow();
   return (taken || result.taken ? 1 : 0) | (fullscreen ? 2 : 0);
 }
 
 // The seek bar: to a period.
 EMSCRIPTEN_KEEPALIVE void plonk_web_watch_seek(double period) {
-  if (plonk::Watching()) TheWatchPage().watch->SeekTo(std::llround(period));
+  if (!plonk::Watching()) return;
+  TheWatchPage().watch->SeekTo(std::llround(period));
+  plonk::FollowNow();
 }
 
 // The picture as RGBA canvas pixels when it changed since the last call, else null: the
