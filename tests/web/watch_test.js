@@ -269,12 +269,14 @@ async function linkAndSeeks(demo) {
   check(want.length === 2 && want.every((f, i) => heard[i] && Math.abs(heard[i] - f) <= f * 0.02),
         `watching at x1 plays the first tones, ${want.join(', ')} Hz (heard ${heard.slice(0, 3).join(', ')}...)`);
 
-  await key(page, 'Space', ' ');
+  // A tap in the middle of the picture is Space: it pauses.
+  const box = await (await page.$('#screen')).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   let v = await settled(page);
   const paused = v && runnerShot(demo, v.period);
   const shown = await canvasIndices(page);
   check(v && v.line.endsWith('  paused') && differing(shown, paused.indices) === 0,
-        `Space pauses: "${v && v.line}", the runner's picture at ${v && v.period} (${paused && differing(shown, paused.indices)} pixels differ)`);
+        `a tap on the picture pauses: "${v && v.line}", the runner's picture at ${v && v.period} (${paused && differing(shown, paused.indices)} pixels differ)`);
 
   // Each step: what it does, and the period it must land on from the one before (a number, or
   // a test of the period).
