@@ -23,6 +23,8 @@ bool RecordingWriter::Append(std::string_view lines) {
     GiveUp("it has taken nothing for too long");
     return false;
   }
+  // A burst is written at once rather than at the next interval.
+  if (waiting_.size() >= kMaxWaiting / 16) wake_.notify_one();
   return true;
 }
 

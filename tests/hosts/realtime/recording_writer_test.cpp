@@ -110,15 +110,14 @@ TEST(RecordingWriterTest, AFileOrAPipeGetsTheWholeRecording) {
 // A session into name, which stops taking lines on the way; what is wrong with how the recording
 // is given up, or "" when nothing is: the reason told once, in the words the window shows;
 // nothing kept of what is noted after; no complaint left for the end.
-std::string GiveUpSession(const std::string& name, const std::string& reason,
+std::string GiveUpSession(const std::string& name, const std::string& reason, int presses,
                           std::string& formatted) {
   std::ostringstream wrong;
   Recorder recorder;
   std::string error;
   if (!recorder.Open(name, error)) return error;
   const std::size_t heldAtStart = recorder.BytesHeld();
-  // Enough to fill a pipe's buffer and then kMaxWaiting: a press is a line of about 12 bytes.
-  formatted = NoteSession(recorder, 200000);
+  formatted = NoteSession(recorder, presses);
   recorder.Flush();
   const auto problem = recorder.TakeProblem();
   const std::string expected =
@@ -164,15 +163,19 @@ std::string InChild(const std::function<std::string()>& body) {
 // The game goes on: nothing waits, nothing throws, the process lives.
 TEST(RecordingWriterTest, AFileThatTakesNoMoreGivesTheRecordingUpOnce) {
   std::string formatted;
-  EXPECT_EQ(GiveUpSession("/dev/full", "No space left on device", formatted), "");
+  EXPECT_EQ(GiveUpSession("/dev/full", "No space left on device", 100, formatted), "");
   {
     Pipe pipe;
     pipe.CloseReader();
-    EXPECT_EQ(GiveUpSession(pipe.WriterName(), "Broken pipe", formatted), "") << "closed pipe";
+    EXPECT_EQ(GiveUpSession(pipe.WriterName(), "Broken pipe", 100, formatted), "") << "closed pipe";
   }
   {
     Pipe pipe;
-    EXPECT_EQ(GiveUpSession(pipe.WriterName(), "it has taken nothing for too long", formatted), "")
+    // Enough to fill the pipe's buffer and then kMaxWaiting: a press is a line of about 12
+    // bytes.
+    EXPECT_EQ(
+        GiveUpSession(pipe.WriterName(), "it has taken nothing for too long", 200000, formatted),
+        "")
         << "a pipe nobody reads";
   }
 
@@ -185,7 +188,7 @@ TEST(RecordingWriterTest, AFileThatTakesNoMoreGivesTheRecordingUpOnce) {
               ::getrlimit(RLIMIT_FSIZE, &limit);
               limit.rlim_cur = kLimit;
               ::setrlimit(RLIMIT_FSIZE, &limit);
-              return GiveUpSession(path, "File too large", formatted);
+              return GiveUpSession(path, "File too large", 2000, formatted);
             }),
             "");
   std::string expected;
@@ -193,7 +196,7 @@ TEST(RecordingWriterTest, AFileThatTakesNoMoreGivesTheRecordingUpOnce) {
     Recorder recorder;  // the same session's text, as it would have been written whole
     std::string error;
     ASSERT_TRUE(recorder.Open("/dev/null", error));
-    expected = NoteSession(recorder, 200000);
+    expected = NoteSession(recorder, 2000);
   }
   const std::string text = ReadAll(path);
   EXPECT_EQ(text, expected.substr(0, expected.rfind('\n', kLimit - 1) + 1));
