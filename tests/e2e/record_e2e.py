@@ -34,13 +34,22 @@ def replay(replay_exe, path, outdir):
     return result.stdout.strip().splitlines()[-1], result.stderr
 
 
-def play_and_close(game):
-    """A few keys at the title and in the stage, then the quit request (as closing does)."""
+def play_and_close(game, shot=False):
+    """A few keys at the title and in the stage (and F12 if shot), then the quit request (as
+    closing does)."""
     game.find_window()
     game.wait_for('title caption', caption_colour, 20)
     press('a')
     game.wait_for('paddle', paddle_left, 40, nudge=lambda: press('a'), nudge_every=4)
     press('Left', 'Left', 'Right', 'numbersign', 'space')
+    if shot:
+        press('F12')
+        deadline = time.monotonic() + 15
+        while 'screenshot saved' not in game.stderr():
+            if time.monotonic() > deadline:
+                raise Failure('%s: F12 told nothing on standard error: %r'
+                              % (game.name, game.stderr()))
+            time.sleep(0.1)
     game.proc.send_signal(signal.SIGTERM)
     code = game.wait_exit(15)
     if code != 0:
@@ -51,7 +60,7 @@ def check_whole(replay_exe, workdir, name, text, stderr):
     """The recording came whole: header, the keys, the close's stop; it replays to that stop."""
     if not text.startswith(HEADER) or not text.endswith(' stop\n') or ' key Left\n' not in text:
         raise Failure('%s: the recording is not whole: %r' % (name, text[-200:]))
-    if 'cannot write' in stderr:
+    if 'cannot write' in stderr or 'plonk:' in text:
         raise Failure('%s: %s' % (name, stderr))
     path = os.path.join(workdir, name + '-recording.txt')
     with open(path, 'w') as f:
@@ -81,14 +90,17 @@ def into_fifo(plonk, replay_exe, workdir):
 
 
 def into_stdout(plonk, replay_exe, workdir):
+    """The recording has standard output to itself: F12's notice goes to standard error."""
+    os.makedirs(os.path.join(workdir, 'shots'), exist_ok=True)
+    shots = ['--shots', os.path.join(workdir, 'shots')]
     # A pipe: what plonk's standard output carries.
-    game = Game(plonk, workdir, 'stdout-pipe', args=['--record', '/dev/stdout'],
+    game = Game(plonk, workdir, 'stdout-pipe', args=['--record', '/dev/stdout', *shots],
                 stdout=subprocess.PIPE)
     received = []
     reader = threading.Thread(target=lambda: received.append(game.proc.stdout.read()))
     reader.start()
     try:
-        play_and_close(game)
+        play_and_close(game, shot=True)
     finally:
         game.kill()
         reader.join(15)
@@ -96,9 +108,9 @@ def into_stdout(plonk, replay_exe, workdir):
                 game.stderr())
 
     # A file standard output was sent to.
-    game = Game(plonk, workdir, 'stdout-file', args=['--record', '/dev/stdout'])
+    game = Game(plonk, workdir, 'stdout-file', args=['--record', '/dev/stdout', *shots])
     try:
-        play_and_close(game)
+        play_and_close(game, shot=True)
     finally:
         game.kill()
     check_whole(replay_exe, workdir, '/dev/stdout into a file', game.stdout(), game.stderr())

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -50,6 +51,13 @@ bool RecordingFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   regular_ = S_ISREG(info.st_mode);
+  // A recording into standard output (/dev/stdout) has it to itself: what plonk would print
+  // there (a screenshot's name) goes to standard error, and cannot land in the recording.
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev && out.st_ino == info.st_ino) {
+    std::fflush(stdout);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
   // A pipe whose reader stops reading must not hold the writer beyond a stop. The open file
   // description is ours alone (opened by name), so the flag reaches nobody else.
   if (!regular_) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

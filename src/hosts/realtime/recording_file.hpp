@@ -20,7 +20,8 @@ class RecordingFile {
   RecordingFile(const RecordingFile&) = delete;
 
   // Opens path for writing, creating it when missing but emptying nothing; false with the
-  // system's reason.
+  // system's reason. When path is standard output, the process's standard output goes to
+  // standard error from then on.
   bool Open(const std::string& path, std::string& error);
   bool Regular() const { return regular_; }
 
