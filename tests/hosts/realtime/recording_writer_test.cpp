@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,8 +81,8 @@ std::string NoteSession(Recorder& recorder, int count, std::int64_t stopAt = -1)
 }
 
 // Whatever the recording can open for writing gets the whole recording, its end included:
-// a regular file (an earlier recording in it replaced) and a pipe.
-TEST(RecordingWriterTest, AFileOrAPipeGetsTheWholeRecording) {
+// a regular file (an earlier recording in it replaced), a pipe, a terminal.
+TEST(RecordingWriterTest, AFileAPipeOrATerminalGetsTheWholeRecording) {
   const std::string path = TempName("whole.txt");
   std::ofstream(path) << std::string(5000, '#') << "\nan earlier recording, longer than this one\n";
   {
@@ -105,6 +107,35 @@ TEST(RecordingWriterTest, AFileOrAPipeGetsTheWholeRecording) {
   reader.join();
   EXPECT_TRUE(closed) << error;
   EXPECT_EQ(received, expected);
+
+  // A terminal, raw so that it hands on the bytes as they are.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  {
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ::close(slave);
+  }
+  Recorder onTerminal;
+  ASSERT_TRUE(onTerminal.Open(terminal, error)) << error;
+  const std::string typed = NoteSession(onTerminal, 20, 30);
+  ASSERT_TRUE(onTerminal.Close(error)) << error;
+  std::string shown;
+  char buffer[4096];
+  while (shown.size() < typed.size()) {
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(master);
+  EXPECT_EQ(shown, typed);
 }
 
 // A session into name, which stops taking lines on the way; what is wrong with how the recording
