@@ -5,7 +5,10 @@
 namespace plonk {
 
 RecordingWriter::RecordingWriter(RecordingFile file, std::string name)
-    : file_(std::move(file)), name_(std::move(name)), thread_([this] { Run(); }) {}
+    : file_(std::move(file)),
+      name_(std::move(name)),
+      lastTaken_(Steady::now()),
+      thread_([this] { Run(); }) {}
 
 RecordingWriter::~RecordingWriter() {
   std::string ignored;
@@ -17,9 +20,9 @@ bool RecordingWriter::Append(std::string_view lines) {
   if (givenUp_.load() || closed_) return false;
   waiting_ += lines;
   ++appended_;
-  // The thread takes what waits every interval; this much waiting means the file has stopped
-  // taking lines altogether.
-  if (waiting_.size() > kMaxWaiting) {
+  // The thread takes what waits every interval; this much waiting, for this long, means the
+  // file has stopped taking lines altogether. A game cannot note that much in the meantime.
+  if (waiting_.size() + writing_.size() > kMaxWaiting && Steady::now() - lastTaken_ > kStall) {
     GiveUp("it has taken nothing for too long");
     return false;
   }
@@ -125,6 +128,7 @@ void RecordingWriter::Run() {
     if (givenUp_.load()) break;
     kicked_ = false;
     writing_.swap(waiting_);
+    lastTaken_ = Steady::now();
     const std::uint64_t through = appended_;
     const bool closing = closing_;
     lock.unlock();
@@ -150,6 +154,8 @@ void RecordingWriter::Run() {
 
     lock.lock();
     writing_.clear();
+    // A burst's buffer goes again; a game's usual half second of lines fits in far less.
+    if (writing_.capacity() > kMaxWaiting / 16) std::string().swap(writing_);
     if (!ok) GiveUp(reason);
     done_ = through;
     written_.notify_all();

@@ -21,13 +21,15 @@ namespace plonk {
 // every kSyncInterval while lines come, and at the end.
 //
 // When the file cannot take the lines (a full disk, a closed pipe, a vanished folder, a pipe
-// nobody reads while kMaxWaiting bytes wait), the recording is given up: what waits is freed,
-// nothing more is kept, and the reason is told once.
+// or a disk that has taken nothing for kStall while more than kMaxWaiting bytes are held), the
+// recording is given up: what waits is freed, nothing more is kept, and the reason is told
+// once.
 class RecordingWriter {
  public:
   static constexpr std::chrono::milliseconds kInterval{500};
   static constexpr std::chrono::seconds kSyncInterval{2};
   static constexpr std::size_t kMaxWaiting = std::size_t{1} << 20;
+  static constexpr std::chrono::seconds kStall{2};
   // How long the end waits for a pipe that takes nothing.
   static constexpr std::chrono::seconds kCloseGrace{3};
 
@@ -71,6 +73,7 @@ class RecordingWriter {
   std::string writing_;              // the thread's, swapped under the lock
   std::uint64_t appended_ = 0;       // hand-overs counted, and those written
   std::uint64_t done_ = 0;
+  Steady::time_point lastTaken_;  // when the thread last took what waited
   bool kicked_ = false;
   bool closing_ = false;
   bool finished_ = false;  // the thread has left its loop

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -149,8 +150,14 @@ std::string GiveUpSession(const std::string& name, const std::string& reason, in
   if (!recorder.Open(name, error)) return error;
   const std::size_t heldAtStart = recorder.BytesHeld();
   formatted = NoteSession(recorder, presses);
-  recorder.Flush();
-  const auto problem = recorder.TakeProblem();
+  // The keys go on until the file has been found wanting.
+  std::optional<std::string> problem;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int i = 0; !problem && std::chrono::steady_clock::now() < deadline; ++i) {
+    recorder.Note(200000 + i, Press(KeyKind::Down));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    problem = recorder.TakeProblem();
+  }
   const std::string expected =
       "cannot write the recording " + name + ": " + reason + "; the game goes on unrecorded";
   if (problem != expected) wrong << "told \"" << problem.value_or("nothing") << "\"; ";
@@ -158,6 +165,7 @@ std::string GiveUpSession(const std::string& name, const std::string& reason, in
   for (int i = 0; i < 1000; ++i)
     recorder.Note(300000 + i, Press(KeyKind::Up));
   recorder.Stopped(400000);
+  recorder.Flush();  // the writer has let go of the lines it held
   if (recorder.BytesHeld() != heldAtStart)
     wrong << "holds " << recorder.BytesHeld() << " bytes, not " << heldAtStart << "; ";
   if (!recorder.Close(error)) wrong << "Close told again: " << error;
@@ -203,7 +211,7 @@ TEST(RecordingWriterTest, AFileThatTakesNoMoreGivesTheRecordingUpOnce) {
   {
     Pipe pipe;
     // Enough to fill the pipe's buffer and then kMaxWaiting: a press is a line of about 12
-    // bytes.
+    // bytes. Then the keys go on for kStall.
     EXPECT_EQ(
         GiveUpSession(pipe.WriterName(), "it has taken nothing for too long", 200000, formatted),
         "")
