@@ -55,6 +55,8 @@ class WindowEvents {
   bool ForTheWindow(const SDL_KeyboardEvent& key) const {
     return binder_.ForTheWindow(key.keysym.sym, key.keysym.mod);
   }
+  // Something the player must know that lasts (a recording given up): kept in the title.
+  void ShowNotice(const std::string& notice);
 
  private:
   bool HandleWindow(const SDL_WindowEvent& event);
@@ -83,6 +85,7 @@ class WindowEvents {
   bool focused_ = false;
   bool minimised_ = false;
   bool away_ = false;
+  std::string notice_;
   std::string note_;  // shown in the title until noteUntil_
   Steady::time_point noteUntil_{};
   std::filesystem::path shotsFolder_;
