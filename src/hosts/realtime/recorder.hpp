@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "hosts/realtime/key_actions.hpp"
-#include "platform/host.hpp"
 
 namespace plonk {
 
@@ -95,25 +94,6 @@ class Recorder {
   bool created_ = false;  // Open made the file
   bool started_ = false;  // the file has been emptied and written to
   std::chrono::steady_clock::time_point lastFlush_{};
-};
-
-// Wraps a real-time host to tell a Recorder where the session ends: the period the game had
-// reached when the window closed, or the period of EndProgram.
-class RecordingHost : public Host {
- public:
-  RecordingHost(Host& inner, Recorder& recorder) : inner_(inner), recorder_(recorder) {}
-
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override;
-  void ToneQueued(const ToneRecord& tone) override { inner_.ToneQueued(tone); }
-  void ToneCut(std::int64_t at) override { inner_.ToneCut(at); }
-  std::int32_t StartHundredths() const override { return inner_.StartHundredths(); }
-  void Ending(std::int64_t at) override;
-
- private:
-  Host& inner_;
-  Recorder& recorder_;
-  bool ended_ = false;
 };
 
 }  // namespace plonk

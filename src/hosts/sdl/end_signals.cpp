@@ -1,0 +1,34 @@
+#include "hosts/sdl/end_signals.hpp"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <initializer_list>
+
+namespace plonk {
+
+namespace {
+
+volatile std::sig_atomic_t caught = 0;
+
+void OnEndSignal(int signal) {
+  caught = signal;
+}
+
+}  // namespace
+
+void CatchEndSignals() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = &OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal, &action, nullptr);
+}
+
+int CaughtEndSignal() {
+  return caught;
+}
+
+}  // namespace plonk
