@@ -18,6 +18,7 @@ void OnEndSignal(int signal) {
 }  // namespace
 
 void CatchEndSignals() {
+  caught = 0;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   struct sigaction action {};
   action.sa_handler = &OnEndSignal;
