@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hosts/sdl/end_signals.hpp"
+#include "hosts/sdl/screenshot.hpp"
 #include "hosts/sdl/session.hpp"
 
 namespace plonk {
@@ -78,6 +79,11 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
   std::optional<Session> session;
   session.emplace(options);
   if (!session->OpenRecording(error)) {
+    Complain(error);
+    return 2;
+  }
+  // So is a screenshots' folder that cannot be made.
+  if (!options.shots.empty() && !PrepareShotsFolder(options.shots, error)) {
     Complain(error);
     return 2;
   }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "hosts/realtime/view_geometry.hpp"
 #include "hosts/sdl/display_watch.hpp"
 #include "hosts/sdl/end_signals.hpp"
 #include "hosts/sdl/frame_pacer.hpp"
@@ -74,7 +75,17 @@ bool Session::OpenWindow(const WindowIcon& icon, std::string& error) {
   }
   SDL_Window* window = presenter_.Window();
   if (options_.scale > 0) {
-    SDL_SetWindowSize(window, 320 * options_.scale, 240 * options_.scale);
+    int scale = options_.scale;
+    SDL_Rect usable{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+      scale = FittingScale(options_.scale, usable.w, usable.h);
+      if (scale != options_.scale)
+        Complain("--scale " + std::to_string(options_.scale) + " does not fit the desktop (" +
+                 std::to_string(usable.w) + "x" + std::to_string(usable.h) + "); using " +
+                 std::to_string(scale));
+    }
+    SDL_SetWindowSize(window, 320 * scale, 240 * scale);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   if (icon.size > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.size * icon.size * 4)) {
