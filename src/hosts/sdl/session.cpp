@@ -143,8 +143,10 @@ void Session::SessionEnded(std::int64_t period, SessionEnd reason, const std::st
       recorder_->Stopped(period);
     }
   }
+  // Told here when only the game knows of it; a lost display was told first by the side that
+  // found it, and the other ends are the player's own doing.
+  if (reason == SessionEnd::FatalError) Complain(message);
   end_ = reason;
-  message_ = message;
   done_.store(true);
   if (gameDone_ != static_cast<Uint32>(-1)) {
     SDL_Event event{};
@@ -305,8 +307,6 @@ int Session::Run(const std::function<void(Platform&)>& game) {
   mailbox_.SetNotifier(nullptr);
   switch (end_) {
     case SessionEnd::FatalError:
-      Complain(message_);
-      return 1;
     case SessionEnd::DisplayLost:
       return 1;
     case SessionEnd::WindowClosed:

@@ -92,7 +92,7 @@ class Session {
  private:
   // The game thread's body, with its single top-level catch.
   void GameMain(const std::function<void(Platform&)>& game);
-  // The one place a session's end is recorded and told (game thread).
+  // The one place a session's end is recorded, and a fatal error told (game thread).
   void SessionEnded(std::int64_t period, SessionEnd reason, const std::string& message);
   // Ends the session from the window's side: every wait of the game's ends, and the game
   // thread finds reason as it leaves.
@@ -119,7 +119,6 @@ class Session {
   std::atomic<int> requested_{-1};  // a SessionEnd the window asked for
   std::atomic<bool> done_{false};   // SessionEnded has run
   SessionEnd end_ = SessionEnd::WindowClosed;
-  std::string message_;
   Uint32 gameDone_ = static_cast<Uint32>(-1);  // SDL event: the game thread has ended
   bool finished_ = false;
 

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "hosts/sdl/display_watch.hpp"
 #include "hosts/sdl/options.hpp"
 #include "hosts/sdl/sdl_program.hpp"
 #include "platform/errors.hpp"
@@ -98,6 +100,16 @@ TEST(Session, EveryEndIsRecordedAtThePeriodReached) {
     EXPECT_EQ(LastLine(recording), c.stops ? p + " stop" : "# ended at " + p) << recording;
   }
   std::filesystem::remove_all(work);
+}
+
+// The display a lost-display message names: the number, and the host where there is one.
+TEST(Session, TheLostDisplayIsNamedByItsNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {":99", ":99"},       {":0.0", ":0"}, {"localhost:10.0", "localhost:10"},
+      {"unix:3", "unix:3"}, {"", ""},
+  };
+  for (const auto& [name, shown] : cases)
+    EXPECT_EQ(XDisplayNumber(name), shown) << name;
 }
 
 }  // namespace
