@@ -13,6 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_common.sh"
 need_tools "xvfb xdotool" Xvfb xdotool
 
+# The sanitizer build's leak check would report the desktop libraries' (D-Bus, the X client)
+# leaks, not the game's (the unit tests check those); memory errors are still caught.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/plonk-ends.XXXXXX")
 trap cleanup EXIT
 

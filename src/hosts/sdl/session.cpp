@@ -167,10 +167,12 @@ void Session::DisplayLost(std::string_view displayName) {
   std::fprintf(stderr, "plonk: lost the display %.*s\n", static_cast<int>(displayName.size()),
                displayName.data());
   RequestEnd(SessionEnd::DisplayLost);
+  // With no game begun there is nothing to end: the recording keeps nothing of it.
+  const bool started = game_.joinable();
   const auto deadline = Steady::now() + kEndRecordedWithin;
-  while (!done_.load() && Steady::now() < deadline)
+  while (started && !done_.load() && Steady::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!done_.load() && recorder_) recorder_->Stopped(host_.Reached());
+  if (started && !done_.load() && recorder_) recorder_->Stopped(host_.Reached());
   if (recorder_ && recording_) {
     std::string error;
     if (!recorder_->Close(error)) Complain(error);
