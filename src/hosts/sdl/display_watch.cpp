@@ -21,7 +21,9 @@ using WlGetError = int (*)(void* display);
 std::atomic<DisplayLostHandler> lostHandler{nullptr};
 std::atomic<void*> lostData{nullptr};
 std::atomic<pid_t> watchingProcess{0};
-char lostName[256] = "";  // written before the handler is set, read only by it
+XSetIoHandler setHandler = nullptr;
+XIoHandler previousHandler = nullptr;  // Xlib's, put back by UnwatchDisplay
+char lostName[256] = "";               // written before the handler is set, read only by it
 
 void* Loaded(const char* library, const char* symbol) {
   void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
@@ -72,11 +74,14 @@ void WatchDisplay(SDL_Window* window, DisplayLostHandler lost, void* data) {
   lostData.store(data);
   lostHandler.store(lost);
   watchingProcess.store(getpid());
-  set(&OnXIoError);
+  setHandler = set;
+  previousHandler = set(&OnXIoError);
 }
 
 void UnwatchDisplay() {
   lostHandler.store(nullptr);
+  if (setHandler != nullptr) setHandler(previousHandler);
+  setHandler = nullptr;
 }
 
 bool DisplayFailed(SDL_Window* window) {

@@ -12,9 +12,9 @@ using DisplayLostHandler = void (*)(void* data, const char* displayName);
 
 // From now on, an X display that goes away under the window calls lost instead of Xlib's own
 // handler, which prints its line and exits. Does nothing on other window systems (Wayland's
-// loss comes as a quit: see DisplayFailed). Once per process.
+// loss comes as a quit: see DisplayFailed). Pairs with UnwatchDisplay.
 void WatchDisplay(SDL_Window* window, DisplayLostHandler lost, void* data);
-// Back to no handler of the game's (before the session it calls goes).
+// Back to Xlib's own handler (before the session it calls goes).
 void UnwatchDisplay();
 
 // Whether the window's display connection has failed (a Wayland compositor gone: SDL tells
