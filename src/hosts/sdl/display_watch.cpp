@@ -1,16 +1,21 @@
 #include "hosts/sdl/display_watch.hpp"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __unix__
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
 namespace plonk {
 
 namespace {
+
+#ifdef __unix__
 
 // Xlib's and libwayland's entry points, found in the copies SDL has loaded, so that the game
 // links neither: a handler of the type Xlib takes (the Display is opaque here).
@@ -41,6 +46,8 @@ int OnXIoError(void*) {
   _exit(1);
 }
 
+#endif
+
 bool WindowInfo(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE;
@@ -65,6 +72,8 @@ std::string DisplayName(SDL_Window* window) {
   return XDisplayNumber(display != nullptr ? display : "");
 }
 
+#ifdef __unix__
+
 void WatchDisplay(SDL_Window* window, DisplayLostHandler lost, void* data) {
   SDL_SysWMinfo info;
   if (!WindowInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return;
@@ -85,11 +94,27 @@ void UnwatchDisplay() {
 }
 
 bool DisplayFailed(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
   SDL_SysWMinfo info;
   if (!WindowInfo(window, info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
   const auto error =
       reinterpret_cast<WlGetError>(Loaded("libwayland-client.so.0", "wl_display_get_error"));
   return error != nullptr && info.info.wl.display != nullptr && error(info.info.wl.display) != 0;
+#else
+  (void)window;
+  return false;
+#endif
 }
+
+#else
+
+// Elsewhere a display does not go away under a running program.
+void WatchDisplay(SDL_Window*, DisplayLostHandler, void*) {}
+void UnwatchDisplay() {}
+bool DisplayFailed(SDL_Window*) {
+  return false;
+}
+
+#endif
 
 }  // namespace plonk

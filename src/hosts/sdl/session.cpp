@@ -1,10 +1,9 @@
 #include "hosts/sdl/session.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -178,7 +177,7 @@ void Session::DisplayLost(std::string_view displayName) {
     if (!recorder_->Close(error)) Complain(error);
   }
   std::fflush(stdout);
-  _exit(1);
+  std::_Exit(1);  // no exit handlers: SDL's would talk to the display that is gone
 }
 
 void Session::Finish() {
