@@ -207,4 +207,21 @@ bool Recorder::Close(std::string& error) {
   return ok && !failed_;
 }
 
+std::int64_t RecordingHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
+  try {
+    return inner_.Wait(now, end, wakeOnKeyDown);
+  } catch (const ProgramEnded&) {
+    // The window closed: the game had reached now.
+    if (!ended_) recorder_.Stopped(now);
+    ended_ = true;
+    throw;
+  }
+}
+
+void RecordingHost::Ending(std::int64_t at) {
+  ended_ = true;
+  recorder_.Ended(at);
+  inner_.Ending(at);
+}
+
 }  // namespace plonk

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "hosts/realtime/key_actions.hpp"
+#include "platform/host.hpp"
 
 namespace plonk {
 
@@ -94,6 +95,26 @@ class Recorder {
   bool created_ = false;  // Open made the file
   bool started_ = false;  // the file has been emptied and written to
   std::chrono::steady_clock::time_point lastFlush_{};
+};
+
+// Wraps a real-time host to tell a Recorder where a watched game taken over ends: the period
+// the game had reached when the window closed, or the period of EndProgram. (A session of the
+// window's own records its end itself.)
+class RecordingHost : public Host {
+ public:
+  RecordingHost(Host& inner, Recorder& recorder) : inner_(inner), recorder_(recorder) {}
+
+  void Show(const Screen& screen) override { inner_.Show(screen); }
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
+  void ToneQueued(const ToneRecord& tone) override { inner_.ToneQueued(tone); }
+  void ToneCut(std::int64_t at) override { inner_.ToneCut(at); }
+  std::int32_t StartHundredths() const override { return inner_.StartHundredths(); }
+  void Ending(std::int64_t at) override;
+
+ private:
+  Host& inner_;
+  Recorder& recorder_;
+  bool ended_ = false;
 };
 
 }  // namespace plonk

@@ -63,6 +63,19 @@ void Presenter::Compose() {
   }
 }
 
+bool Presenter::SetBar(double fraction) {
+  if (fraction == bar_) return false;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const ProgressBar before = LetterboxBar(width, height, bar_);
+  const ProgressBar after = LetterboxBar(width, height, fraction);
+  const bool seen = (bar_ < 0) != (fraction < 0) || before.filled != after.filled;
+  bar_ = fraction;
+  barStale_ = barStale_ || seen;
+  return seen;
+}
+
 void Presenter::Show() {
   if (renderer_ != nullptr) {
     SDL_RenderPresent(renderer_);

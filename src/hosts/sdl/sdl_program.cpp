@@ -3,12 +3,16 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "hosts/sdl/end_signals.hpp"
 #include "hosts/sdl/screenshot.hpp"
 #include "hosts/sdl/session.hpp"
+#include "hosts/sdl/watch_window.hpp"
 
 namespace plonk {
 
@@ -74,8 +78,25 @@ void QuietLog(void*, int, SDL_LogPriority, const char*) {}
 
 int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
                   const std::function<void(Platform&)>& game) {
-  // A recording that cannot be written stops the game before any window opens.
+  // A file to watch is read whole first: a bad one stops plonk before any window opens.
   std::string error;
+  std::optional<WatchScript> watched;
+  if (!options.play.empty()) {
+    watched.emplace();
+    if (!LoadWatchFile(options.play, *watched, error)) {
+      Complain(error);
+      return 2;
+    }
+    std::error_code ignored;
+    if (!options.record.empty() &&
+        std::filesystem::equivalent(options.play, options.record, ignored)) {
+      Complain("--record " + options.record +
+               " is the recording being played: it is never written to");
+      return 2;
+    }
+    if (watched->endsEarly) Complain(options.play + ": recording ends early");
+  }
+  // A recording that cannot be written stops the game before any window opens.
   std::optional<Session> session;
   session.emplace(options);
   if (!session->OpenRecording(error)) {
@@ -111,10 +132,12 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
     return 1;
   }
   int code = 1;
-  if (session->OpenWindow(icon, error)) {
-    code = session->Run(game);
-  } else {
+  if (!session->OpenWindow(icon, error)) {
     Complain(error);
+  } else if (watched) {
+    code = session->Watch(std::move(*watched), game);
+  } else {
+    code = session->Run(game);
   }
   session.reset();  // its window goes before SDL does
   SDL_Quit();

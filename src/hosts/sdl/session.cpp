@@ -13,6 +13,7 @@
 #include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/sdl_program.hpp"
+#include "hosts/sdl/watch_window.hpp"
 #include "hosts/sdl/window_events.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
@@ -194,6 +195,11 @@ void Session::Finish() {
   }
 }
 
+int Session::Watch(WatchScript watched, const std::function<void(Platform&)>& game) {
+  return RunWatchWindow(options_, presenter_, recorder_ ? &*recorder_ : nullptr, std::move(watched),
+                        game);
+}
+
 int Session::Run(const std::function<void(Platform&)>& game) {
   std::string error;
   if (!audio_.Open(error)) Complain("no sound device, playing in silence: " + error);
@@ -236,10 +242,17 @@ int Session::Run(const std::function<void(Platform&)>& game) {
   Screen::Pixels shown{};
   std::uint64_t generation = 0;
   FramePacer pacer(presenter_.HasVsync(), presenter_.RefreshRate());
-  bool pending = true;  // something new to show
+  bool pending = true;                 // something new to show
+  std::optional<WatchScript> dropped;  // a recording dropped on the window: it plays next
   const auto handle = [&](const SDL_Event& event) {
     if (event.type == framePublished) {
       wakePending.store(false);
+      return;
+    }
+    if (event.type == SDL_DROPFILE) {
+      // The player leaves this game for the recording: it ends as a closed window does.
+      dropped = DroppedScript(event.drop);
+      if (dropped) RequestEnd(SessionEnd::WindowClosed);
       return;
     }
     switch (event.type) {
@@ -255,7 +268,7 @@ int Session::Run(const std::function<void(Platform&)>& game) {
   };
   // Whether the session should end now, from the window's side or the game's.
   const auto over = [&] {
-    if (done_.load()) return true;
+    if (done_.load() || dropped) return true;
     if (CaughtEndSignal() != 0) {
       RequestEnd(SessionEnd::Signal);
       return true;
@@ -315,6 +328,7 @@ int Session::Run(const std::function<void(Platform&)>& game) {
     case SessionEnd::Signal:
       break;
   }
+  if (dropped) return RunWatchWindow(options_, presenter_, nullptr, std::move(*dropped), game);
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "hosts/sdl/audio_output.hpp"
 #include "hosts/sdl/options.hpp"
 #include "hosts/sdl/presenter.hpp"
+#include "hosts/watch/watch.hpp"
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 
@@ -84,6 +85,9 @@ class Session {
   // Plays the game until the session ends; returns the exit status (0: closed, ended or a
   // signal; 1: a fatal error or the display lost).
   int Run(const std::function<void(Platform&)>& game);
+  // Instead of Run: watches a recording in the window (plonk --play), a game taken over
+  // recorded by the session's recorder.
+  int Watch(WatchScript watched, const std::function<void(Platform&)>& game);
 
   // Called from the display's error handler on the thread that found the display gone: tells
   // it first, ends the session as SessionEnded does and ends the process with status 1.
