@@ -226,16 +226,7 @@ int Session::Run(const std::function<void(Platform&)>& game) {
   });
 
   clock_.Restart();  // period 0: the game starts now
-  const auto flushRecording = [&](bool now) {
-    if (!recording_) return;
-    const bool ok = now ? recorder_->Flush(error) : recorder_->FlushIfDue(Steady::now(), error);
-    if (!ok) {
-      Complain(error + "; the game goes on unrecorded");
-      recording_ = false;
-    }
-  };
   if (recorder_) recorder_->Begin(clock_.StartHundredths());
-  flushRecording(true);
   game_ = std::jthread([this, &game] { GameMain(game); });
 
   Screen::Pixels incoming{};
@@ -298,7 +289,10 @@ int Session::Run(const std::function<void(Platform&)>& game) {
       got = SDL_PollEvent(&event) != 0;
     }
     events.Idle(Steady::now());
-    flushRecording(false);
+    if (const auto problem = recorder_ ? recorder_->TakeProblem() : std::nullopt) {
+      Complain(*problem);
+      events.ShowNotice(*problem);
+    }
     if (over()) break;
     if (mailbox_.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;

@@ -107,7 +107,7 @@ class Session {
 
   const ProgramOptions& options_;
   std::optional<Recorder> recorder_;
-  bool recording_ = false;  // the recorder is still writing
+  bool recording_ = false;  // the recorder is open and not closed yet
 
   Presenter presenter_;
   Keyboard keyboard_;  // the game thread's alone: the window posts keys to the inbox
