@@ -120,6 +120,7 @@ void WindowEvents::UpdateAway() {
   if (away == away_) return;
   away_ = away;
   if (away_) {
+    pads_.Release();
     clock_.Suspend();
   } else {
     clock_.Resume();
@@ -177,18 +178,21 @@ void WindowEvents::TakeShot() {
         options_.shots.empty() ? PicturesFolder() : std::filesystem::path(options_.shots);
   std::string error;
   const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
-  if (!path) {
+  std::string note;
+  if (path) {
+    std::printf("plonk: screenshot saved to %s\n", path->c_str());
+    std::fflush(stdout);
+    note = "saved " + path->filename().string();
+  } else {
     std::fprintf(stderr, "plonk: %s\n", error.c_str());
-    return;
+    note = "screenshot not saved";  // the reason is on standard error
   }
-  std::printf("plonk: screenshot saved to %s\n", path->c_str());
-  std::fflush(stdout);
-  ShowNote("saved " + path->filename().string());
+  ShowNote(std::move(note));
 }
 
 void WindowEvents::Idle(Steady::time_point now) {
   PostKeyActions(mapper_.Flush(), inbox_);
-  pads_.Tick(now, inbox_);
+  if (!away_) pads_.Tick(now, inbox_);  // the game stands still: repeats would pile up
   if (!note_.empty() && now >= noteUntil_) {
     note_.clear();
     UpdateTitle();
@@ -196,7 +200,7 @@ void WindowEvents::Idle(Steady::time_point now) {
 }
 
 int WindowEvents::MillisToNext(Steady::time_point now) const {
-  int next = pads_.MillisToNext(now);
+  int next = away_ ? -1 : pads_.MillisToNext(now);
   if (!note_.empty()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(noteUntil_ - now).count();
     const int wait = static_cast<int>(std::max<std::int64_t>(left, 0));

@@ -51,6 +51,8 @@ CASES = [
     (['--print-config=x'], 'err', 'plonk: --print-config takes no value', HINT, 2),
     # A settings file that cannot be read never stops the game: one warning, then the display.
     (['--config', '/'], 'err', 'plonk: /: cannot be read (it is a folder); using the default settings', NO_DISPLAY + '...', 1),
+    (['--shots', '/dev/null/shots'], 'err',
+     'plonk: cannot keep screenshots in /dev/null/shots: Not a directory', None, 2),
     ([], 'err', NO_DISPLAY + '...', None, 1),
     (['--fullscreen', '--scale', '8', '--no-pause', '--shots', '/tmp'], 'err',
      NO_DISPLAY + '...', None, 1),
