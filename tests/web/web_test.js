@@ -285,7 +285,7 @@ async function main() {
     check(steps.every((s) => s === 6), `Right moves the paddle 6 pixels a press (${steps.join(', ')})`);
 
     // A tap on the left third of the picture: Left.
-    const box = await (await page.$('#screen')).boundingBox();
+    const box = await (await page.$('#view')).boundingBox();
     await page.touchscreen.tap(box.x + box.width / 6, box.y + box.height / 2);
     const tapped = await poll(async () => {
       const now = paddleLeft(await canvasIndices(page));
@@ -315,7 +315,7 @@ async function main() {
     // the keys back at once), then again with the picture of that very moment: it replays up
     // to the period the game has reached, to the same picture.
     const first = await takeDownload(() => page.click('#download'));
-    const focus = await page.evaluate(() => document.activeElement === document.body);
+    const focus = await page.evaluate(() => !document.activeElement.closest('button'));
     check(first && recordingName.test(first.name) && /^\d+ stop$/.test(lastLine(first.text)) && focus,
           `"Download recording" gives ${first && first.name} ending "${first && lastLine(first.text)}", and leaves the keys to the game`);
     const moment = await takeDownload(() => canvasIndices(page, true));
@@ -355,7 +355,7 @@ async function main() {
     const exitScreen = await canvasIndices(page);
     await page.keyboard.press('KeyX');
     const ended = await poll(async () => {
-      const done = await page.evaluate(() => plonkTest.ended() && !document.getElementById('end').hidden);
+      const done = await page.evaluate(() => plonkTest.ended() && !document.getElementById('end-panel').hidden);
       return done && (await canvasIndices(page)).every((v) => v === 0);
     }, 3000);
     check(ended, 'a key then ends the game: a blank screen and "Play again"');

@@ -15,6 +15,7 @@
 #include "hosts/web/web_audio.hpp"
 #include "hosts/web/web_clock.hpp"
 #include "hosts/web/web_host.hpp"
+#include "hosts/web/web_view.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
 #include "platform/screen.hpp"
@@ -32,11 +33,9 @@ struct Page {
   WebAudio audio{clock, tones};
   DomKeyMapper keys;
   std::array<char, 64> keyText{};  // the event's code and key, each ended by a zero
-  Screen::Pixels shown{};
-  bool drawn = false;
-  std::array<std::uint32_t, 256> rgba{};  // the default palette as canvas pixels
-  std::array<std::uint32_t, Screen::kWidth * Screen::kHeight> frame{};
-  std::string recording;  // the latest one the page asked for
+  WebView view;
+  std::array<std::int32_t, 8 * kMaxAreas> areas{};  // the latest frame's, for the page
+  std::string recording;                            // the latest one the page asked for
 };
 
 Page& ThePage() {
@@ -56,12 +55,6 @@ std::string_view NextText(const char*& at, const char* end) {
 
 void RunWebProgram(const std::function<void(Platform&)>& game) {
   Page& page = ThePage();
-  const auto& palette = DefaultPalette();
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    // Canvas ImageData is RGBA in memory order: little-endian 0xAABBGGRR.
-    page.rgba[i] = 0xff000000u | std::uint32_t{ExpandLevel(palette[i].b)} << 16 |
-                   std::uint32_t{ExpandLevel(palette[i].g)} << 8 | ExpandLevel(palette[i].r);
-  }
   page.host.Start();  // period 0: the game starts now
   Platform platform(page.host, page.keyboard);
   game(platform);
@@ -79,8 +72,8 @@ EMSCRIPTEN_KEEPALIVE char* plonk_web_key_text() {
 }
 
 // A key event: kind 1 down, 0 up, 2 the page lost the keyboard; flags: 1 Alt, 2 Ctrl, 4 Shift,
-// 8 CapsLock, 16 repeat. Returns 1 when the page should call preventDefault, | 2 to toggle
-// fullscreen.
+// 8 CapsLock, 16 repeat, 32 Meta (Cmd). Returns 1 when the page should call preventDefault, | 2 to
+// toggle fullscreen.
 EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   plonk::Page& page = ThePage();
   const char* at = page.keyText.data();
@@ -93,6 +86,7 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   event.shift = (flags & 4) != 0;
   event.capsLock = (flags & 8) != 0;
   event.repeat = (flags & 16) != 0;
+  event.meta = (flags & 32) != 0;
   const plonk::DomKeyResult result = kind == 1   ? page.keys.Down(event)
                                      : kind == 0 ? page.keys.Up(event)
                                                  : page.keys.Blur();
@@ -103,18 +97,41 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   return (result.taken ? 1 : 0) | (fullscreen ? 2 : 0);
 }
 
-// The picture as RGBA canvas pixels when it changed since the last call, else null.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_frame() {
+// The shown picture's size in device pixels (redrawn whole at the next frame).
+EMSCRIPTEN_KEEPALIVE void plonk_web_view(int width, int height) {
+  ThePage().view.Resize(width, height);
+}
+
+// Brings the game's pixels and the shown picture (both RGBA canvas pixels, at
+// plonk_web_game_pixels and plonk_web_shown_pixels) up to the game's latest screen. Returns
+// how many rectangles changed (0: none), each as eight numbers at plonk_web_areas: x0 y0 x1 y1
+// in game pixels, then in shown pixels, ends excluded.
+EMSCRIPTEN_KEEPALIVE int plonk_web_frame() {
   plonk::Page& page = ThePage();
   const plonk::Screen* screen = page.host.Shown();
-  if (screen == nullptr) return nullptr;
-  const plonk::Screen::Pixels& image = screen->Image();
-  if (page.drawn && image == page.shown) return nullptr;
-  page.shown = image;
-  page.drawn = true;
-  for (std::size_t i = 0; i < image.size(); ++i)
-    page.frame[i] = page.rgba[image[i]];
-  return page.frame.data();
+  if (screen == nullptr || !page.view.Update(screen->Image())) return 0;
+  std::size_t i = 0;
+  for (const plonk::WebView::Area& area : page.view.Areas()) {
+    for (const plonk::PixelArea& r : {area.game, area.shown}) {
+      page.areas[i++] = r.x0;
+      page.areas[i++] = r.y0;
+      page.areas[i++] = r.x1;
+      page.areas[i++] = r.y1;
+    }
+  }
+  return static_cast<int>(page.view.Areas().size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::int32_t* plonk_web_areas() {
+  return ThePage().areas.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_game_pixels() {
+  return ThePage().view.GamePixels();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_shown_pixels() {
+  return ThePage().view.ShownPixels();
 }
 
 // When the picture plonk_web_frame gives was finished (performance.now(), ms).
@@ -132,6 +149,11 @@ EMSCRIPTEN_KEEPALIVE const char* plonk_web_recording() {
 
 EMSCRIPTEN_KEEPALIVE int plonk_web_recording_size() {
   return static_cast<int>(ThePage().recording.size());
+}
+
+// The player left the page (1) or came back (0).
+EMSCRIPTEN_KEEPALIVE void plonk_web_away(int away) {
+  ThePage().host.SetAway(away != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int plonk_web_ended() {
