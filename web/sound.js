@@ -121,6 +121,11 @@
   });
 
   if (testing) {
+    // Whether the next block the output would ask for is silent.
+    window.plonkTest.silent = function () {
+      if (!audio || !Module._plonk_web_audio_render) return true;
+      return render(256, 0, 0).every((v) => v === 0);
+    };
     window.plonkTest.audioState = function () { return audio ? audio.state : 'none'; };
     // How far the sound lies behind the game's clock: the page's part (the synthesiser's
     // margin and the worklet's blocks) and the browser's output.
