@@ -5,7 +5,8 @@
 // is typed on the keypad), lets it settle and then reads the CPU time of every Chromium process
 // from /proc at the start and end of the window, by kind (browser, renderer, GPU, audio and
 // other utilities), with the page's main-thread time (the DevTools TaskDuration) and the
-// waits' lateness. Shares are in percent of one core. puppeteer-core comes from tests/web
+// waits' lateness; for each kind, its busiest threads by name. Shares are in percent of one
+// core. puppeteer-core comes from tests/web
 // (bash tests/web/install.sh). --query adds to the address (e.g. test&nopause).
 'use strict';
 const { spawn } = require('child_process');
@@ -61,10 +62,38 @@ function processes(rootPid) {
   while (pending.length) {
     const pid = pending.pop();
     if (!all.has(pid) || mine.has(pid)) continue;
-    mine.set(pid, { kind: kindOf(all.get(pid).cmd), ticks: all.get(pid).ticks });
+    mine.set(pid, { kind: kindOf(all.get(pid).cmd), ticks: all.get(pid).ticks, threads: threadsOf(pid) });
     for (const [child, st] of all) if (st.parent === pid) pending.push(child);
   }
   return mine;
+}
+// A process's threads by name (several may share one), in ticks.
+function threadsOf(pid) {
+  const out = new Map();
+  try {
+    for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        out.set(tid, { name, ticks: Number(f[11]) + Number(f[12]) });
+      } catch (e) { /* gone */ }
+    }
+  } catch (e) { /* gone */ }
+  return out;
+}
+// The busiest threads of the processes of one kind, by name: [name, seconds].
+function threadsByName(before, after, kind) {
+  const sums = new Map();
+  for (const [pid, p] of after) {
+    if (p.kind !== kind) continue;
+    const was = before.has(pid) ? before.get(pid).threads : new Map();
+    for (const [tid, t] of p.threads) {
+      const spent = t.ticks - (was.has(tid) ? was.get(tid).ticks : 0);
+      sums.set(t.name, (sums.get(t.name) || 0) + spent / ticksPerSecond);
+    }
+  }
+  return [...sums].filter(([, s]) => s > 0).sort((a, b) => b[1] - a[1]);
 }
 function byKind(before, after) {
   const out = {};
@@ -114,8 +143,12 @@ async function main() {
     const pct = (s) => `${(100 * s / wall).toFixed(1)}%`;
     console.log(`web_cpu: ${wall.toFixed(1)} s of autoplay, ?${args.query}`);
     console.log(`  all Chromium processes: ${pct(total)} of a core`);
-    for (const [kind, s] of Object.entries(kinds).sort((a, b) => b[1] - a[1]))
-      console.log(`    ${kind}: ${pct(s)}`);
+    for (const [kind, s] of Object.entries(kinds).sort((a, b) => b[1] - a[1])) {
+      if (s <= 0) continue;
+      const threads = threadsByName(start.procs, end.procs, kind).slice(0, 5)
+        .map(([name, t]) => `${name} ${pct(t)}`).join(', ');
+      console.log(`    ${kind}: ${pct(s)} (${threads})`);
+    }
     console.log(`  the page's main thread: ${pct(end.task - start.task)}`);
     if (end.waits) {
       const w = end.waits;

@@ -2,8 +2,9 @@
 // "standard" layout names the same buttons): A and d-pad up the laser (Up), B the missile
 // (Enter), X and d-pad down serve (Down), Y is s, Back Escape, Start h, any other button Space.
 // The d-pad's left and right and the left stick are the held arrows, repeating as a keyboard
-// does: after 500 ms, then every 90 ms. The pads are read every 16 ms while one is connected;
-// with none, a look every half second finds one.
+// does: after 500 ms, then every 90 ms. The pads are read every 16 ms while one is connected,
+// and not at all before the browser says one is (reading them makes the browser poll its
+// devices, which costs while nobody plays with a pad).
 'use strict';
 
 (function () {
@@ -78,8 +79,12 @@
     }
     for (const index of [...pads.keys()]) if (!seen.has(index)) pads.delete(index);  // gone: nothing held
     clearTimeout(timer);
-    timer = setTimeout(poll, any ? 16 : 500);
+    timer = any ? setTimeout(poll, 16) : 0;
   }
-  window.addEventListener('gamepadconnected', () => { clearTimeout(timer); poll(); });
-  page.on('ready', poll);
+  let connected = false;
+  window.addEventListener('gamepadconnected', () => {
+    connected = true;
+    if (page.ready) poll();
+  });
+  page.on('ready', () => { if (connected) poll(); });
 })();

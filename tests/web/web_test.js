@@ -637,6 +637,7 @@ async function checkPadAndKeypad(page, port) {
   });
   await page.goto(`http://127.0.0.1:${port}/?test&nopause`, { waitUntil: 'load', timeout: 30000 });
   await poll(() => page.evaluate(() => plonkTest.figures.frames > 0), 8000);
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
   const hold = async (button, ms) => {
     await page.evaluate((b) => { fakePad.buttons[b].pressed = true; }, button);
     await sleep(ms);
@@ -783,10 +784,13 @@ function printFigures(f) {
   const site = args.site;
   const size = (name) => fs.statSync(path.join(site, name)).size;
   const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
-  const files = ['plonk.wasm', 'plonk.js', 'worklet.js', 'page.js', 'index.html'];
+  const files = ['plonk.wasm', 'plonk.js', 'worklet.js', 'index.html', 'page.js', 'picture.js', 'sound.js',
+                 'touch.js', 'pad.js', 'sw.js', 'manifest.webmanifest'];
   console.log('figures:');
   for (const name of files) console.log(`  ${name}: ${size(name)} bytes, ${gz(name)} gzip`);
   console.log(`  wasm + js + worklet: ${gz('plonk.wasm') + gz('plonk.js') + gz('worklet.js')} bytes gzip`);
+  const first = files.filter((n) => n !== 'sw.js' && n !== 'manifest.webmanifest');
+  console.log(`  what a first visit loads (${first.join(', ')}): ${first.reduce((n, f) => n + gz(f), 0)} bytes gzip`);
   console.log(`  first frame ${f.firstFrameMs.toFixed(1)} ms after navigation start`);
   const w = f.waits;
   console.log(`  waits over ${f.seconds.toFixed(1)} s of the game (${w.count} timed): lateness p50 ${w.p50} ms, p90 ${w.p90} ms, p99 ${w.p99} ms, p99.9 ${w.p999} ms, max ${w.max.toFixed(2)} ms`);
