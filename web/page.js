@@ -28,7 +28,11 @@
     // For the browser test and the figures (only with ?test in the address).
     figures: { firstFrameMs: 0, audio: 'none', sampleRate: 0, block: 0, ringFrames: 0,
                underruns: 0, tapped: null, frames: 0, pictureLagMs: 0 },
-    on: function (name, f) { (listeners[name] = listeners[name] || []).push(f); },
+    // (A module that comes after the game started hears 'ready' at once.)
+    on: function (name, f) {
+      (listeners[name] = listeners[name] || []).push(f);
+      if (name === 'ready' && page.ready) f();
+    },
     emit: function (name) { for (const f of listeners[name] || []) f(); },
     addEndAction: function (button) { endPanel.querySelector('.actions').appendChild(button); },
     addCornerButton: function (button) {
@@ -242,12 +246,16 @@
     script.async = true;
     script.onerror = () => fileFailed('plonk.js did not arrive');
     document.body.appendChild(script);
-    // Reload offline: the service worker keeps the page's files.
+  }
+  // At once: the game's files load while the page's other scripts run.
+  load();
+  // Reload offline: the service worker keeps the page's files (once the page is up, so that it
+  // does not compete with them).
+  window.addEventListener('load', () => {
     if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol) && !params.has('nosw')) {
       navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`plonk: offline copy: ${e}`));
     }
-  }
-  document.addEventListener('DOMContentLoaded', load);
+  });
   stage.focus({ preventScroll: true });
 
   if (testing) {

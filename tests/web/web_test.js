@@ -335,16 +335,18 @@ async function main() {
 
     // A stalled page (a tab in the background, a busy machine) goes on where it was: the
     // timeline moves instead of the lost second being replayed at full speed.
+    // (2 s, so that a wait of up to a second in progress, which the stall only makes late,
+    // leaves the check its meaning: replayed, the game would advance 2.3 s.)
     const before = await page.evaluate(() => {
       const period = plonkTest.waits().lastPeriod;
-      for (const t = performance.now(); performance.now() - t < 1000;) {}
+      for (const t = performance.now(); performance.now() - t < 2000;) {}
       return period;
     });
     await sleep(300);
     const after = await page.evaluate(() => plonkTest.waits());
     const advanced = (after.lastPeriod - before) * 2048 / 1193182;
-    check(advanced < 0.7 && after.lastLateMs < 20,
-          `after a stall of 1 s the game goes on from where it was (${advanced.toFixed(2)} s of game in 0.3 s)`);
+    check(advanced < 1.5 && after.lastLateMs < 20,
+          `after a stall of 2 s the game goes on from where it was (${advanced.toFixed(2)} s of game in 2.3 s)`);
 
 
     // Escape, then a key: the end, a blank screen and "Play again".
