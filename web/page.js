@@ -205,8 +205,13 @@
               'Check the connection and reload the page. If it happens again, the site\'s copy ' +
               'of the game may be incomplete: tell the site.');
   }
+  // An error in the game's script, or its wasm trapping, stops the game; one in the page's own
+  // handlers leaves the game playing.
   window.addEventListener('error', (e) => {
-    if (e.filename && /\/plonk\.js$/.test(e.filename) && !page.ready) {
+    const inGame = (e.filename && /\/plonk\.js$/.test(e.filename)) ||
+                   (window.WebAssembly && e.error instanceof WebAssembly.RuntimeError);
+    if (!inGame) return;
+    if (!page.ready) {
       fileFailed('plonk.js is damaged');
     } else {
       page.fail('The game stopped.', `${e.message || e.error}. Reload the page to play again.`);

@@ -20,6 +20,13 @@
   window.addEventListener('touchstart', useTouch, { passive: true });
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) useTouch();
 
+  // (A pointer already gone cannot be captured; that is no failure.)
+  function capture(element, id) {
+    try {
+      element.setPointerCapture(id);
+    } catch (e) { /* gone */ }
+  }
+
   const repeatDelay = 500, repeatEvery = 1000 / 30;
   let held = null;
   function release() {
@@ -39,7 +46,7 @@
       const repeat = () => { page.press(code, key); held.timer = setTimeout(repeat, repeatEvery); };
       held.timer = setTimeout(repeat, repeatDelay);
     }
-    if (view.setPointerCapture) view.setPointerCapture(e.pointerId);
+    capture(view, e.pointerId);
   });
   for (const name of ['pointerup', 'pointercancel', 'lostpointercapture'])
     view.addEventListener(name, (e) => { if (held && held.id === e.pointerId) release(); });
@@ -93,7 +100,7 @@
       alt.pointer = e.pointerId;
       alt.latched = false;
       altDown();
-      if (b.setPointerCapture) b.setPointerCapture(e.pointerId);
+      capture(b, e.pointerId);
     });
     b.addEventListener('pointerup', (e) => {
       if (e.pointerId !== alt.pointer) return;
