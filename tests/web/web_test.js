@@ -607,6 +607,11 @@ async function checkEmbedding(host, port) {
   if (!check(ready, 'the page runs in a frame')) return;
   const box = await (await host.$('#game')).boundingBox();
   await host.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  const playsOn = await frame.evaluate(() => {
+    window.dispatchEvent(new Event('blur'));
+    return !plonkTest.away() && document.getElementById('paused').hidden;
+  });
+  check(playsOn, 'with ?nopause the page plays on when it loses the focus');
   for (const k of ['ArrowDown', 'PageDown', 'Space', 'End', 'ArrowUp']) await host.keyboard.press(k);
   await sleep(300);
   const scrolled = await host.evaluate(() => window.scrollY);
