@@ -1,13 +1,14 @@
 // Where the page's CPU goes while the game plays by itself in headless Chromium.
 //   node bench/web_cpu.js [--site build/web] [--chromium chromium] [--seconds 60]
-//                         [--settle 3] [--query test]
+//                         [--settle 3] [--query test] [--away yes]
 // Serves the page (web/serve.js), leaves the title, switches autoplay on (Alt held while 2 5 0
 // is typed on the keypad), lets it settle and then reads the CPU time of every Chromium process
 // from /proc at the start and end of the window, by kind (browser, renderer, GPU, audio and
 // other utilities), with the page's main-thread time (the DevTools TaskDuration) and the
 // waits' lateness; for each kind, its busiest threads by name. Shares are in percent of one
 // core. puppeteer-core comes from tests/web
-// (bash tests/web/install.sh). --query adds to the address (e.g. test&nopause).
+// (bash tests/web/install.sh). --query adds to the address (e.g. test&nopause); --away yes
+// measures the page paused (the window's focus lost) instead.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -18,7 +19,7 @@ const root = path.resolve(__dirname, '..');
 const puppeteer = require(path.join(root, 'tests/web/node_modules/puppeteer-core'));
 
 const args = { site: path.join(root, 'build/web'), chromium: 'chromium', seconds: '60',
-               settle: '3', query: 'test' };
+               settle: '3', query: 'test', away: 'no' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in args) || i + 1 >= process.argv.length) {
@@ -129,6 +130,7 @@ async function main() {
     await page.keyboard.down('Alt');
     for (const k of ['Numpad2', 'Numpad5', 'Numpad0']) await page.keyboard.press(k);
     await page.keyboard.up('Alt');
+    if (args.away === 'yes') await page.evaluate(() => window.dispatchEvent(new Event('blur')));
     await sleep(settle * 1000);
     const pid = browser.process().pid;
     const waits = () => page.evaluate(() => (window.plonkTest ? plonkTest.waits() : null));
@@ -141,7 +143,7 @@ async function main() {
     const kinds = byKind(start.procs, end.procs);
     const total = Object.values(kinds).reduce((a, b) => a + b, 0);
     const pct = (s) => `${(100 * s / wall).toFixed(1)}%`;
-    console.log(`web_cpu: ${wall.toFixed(1)} s of autoplay, ?${args.query}`);
+    console.log(`web_cpu: ${wall.toFixed(1)} s of autoplay${args.away === 'yes' ? ', paused' : ''}, ?${args.query}`);
     console.log(`  all Chromium processes: ${pct(total)} of a core`);
     for (const [kind, s] of Object.entries(kinds).sort((a, b) => b[1] - a[1])) {
       if (s <= 0) continue;

@@ -82,9 +82,21 @@
     timer = any ? setTimeout(poll, 16) : 0;
   }
   let connected = false;
-  window.addEventListener('gamepadconnected', () => {
+  function onConnected() {
     connected = true;
-    if (page.ready) poll();
-  });
+    if (page.ready && !page.away) poll();
+  }
+  window.addEventListener('gamepadconnected', onConnected);
   page.on('ready', () => { if (connected) poll(); });
+  // Away, the pads are let be (the browser stops polling them); back, they are read again.
+  page.on('away', () => {
+    window.removeEventListener('gamepadconnected', onConnected);
+    clearTimeout(timer);
+    timer = 0;
+    pads.clear();
+  });
+  page.on('back', () => {
+    window.addEventListener('gamepadconnected', onConnected);
+    if (connected) poll();
+  });
 })();

@@ -15,6 +15,23 @@
     if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
   }
   page.on('input', startAudio);
+  // While the player is away the game renders silence; the output stops too, so that a paused
+  // page costs nothing. Back, the two clocks are matched afresh (the audio clock stood still).
+  let stoppedAway = false;
+  page.on('away', () => {
+    if (audio && audio.state === 'running') {
+      stoppedAway = true;
+      audio.suspend().catch(() => {});
+    }
+  });
+  page.on('back', () => {
+    if (!stoppedAway) return;
+    stoppedAway = false;
+    sync.windows = [];
+    sync.least = Infinity;
+    sync.since = 0;
+    audio.resume().catch(() => {});
+  });
 
   // When the worklet asked, on performance.now(), from the audio clock's frame: the message's
   // own delay, which varies with what else the page is doing, is taken out by keeping the least

@@ -470,7 +470,8 @@ async function checkPause(page) {
   const state = () => page.evaluate(() => ({
     away: plonkTest.away(), overlay: !document.getElementById('paused').hidden,
     text: document.getElementById('paused').textContent.trim(), period: plonkTest.waits().periodNow,
-    waits: plonkTest.waits().count, frames: plonkTest.figures.frames, silent: plonkTest.silent() }));
+    waits: plonkTest.waits().count, frames: plonkTest.figures.frames, silent: plonkTest.silent(),
+    output: plonkTest.audioState() }));
   const awayBy = [
     ['the window loses the focus', () => page.evaluate(() => window.dispatchEvent(new Event('blur'))),
      'a key', () => page.keyboard.press('KeyZ')],
@@ -492,14 +493,16 @@ async function checkPause(page) {
     await sleep(1000);
     const b = await state();
     check(a.away && a.overlay && a.text === 'Paused: click or press a key' && b.period - a.period < 0.5 &&
-          b.waits === a.waits && b.frames === a.frames && b.silent && same(picture, await canvasIndices(page)),
-          `when ${how} the game pauses: "${a.text}" over the picture, the clock still (${(b.period - a.period).toFixed(2)} periods in 1 s), nothing drawn (${b.frames - a.frames}), no wait ended (${b.waits - a.waits}), the sound silent (${b.silent})`);
+          b.waits === a.waits && b.frames === a.frames && b.silent && b.output === 'suspended' &&
+          same(picture, await canvasIndices(page)),
+          `when ${how} the game pauses: "${a.text}" over the picture, the clock still (${(b.period - a.period).toFixed(2)} periods in 1 s), nothing drawn (${b.frames - a.frames}), no wait ended (${b.waits - a.waits}), the sound silent and its output ${b.output}`);
     await back();
     await sleep(500);
     const c = await state();
     const after = (await recordingText(page)).slice(before);
-    check(!c.away && !c.overlay && (c.period - b.period) * periodMs > 300 && !/ key (z|Space)$/m.test(after),
-          `${byWhat} brings it back (${((c.period - b.period) * periodMs).toFixed(0)} ms of game in 500 ms), and is no key for the game`);
+    check(!c.away && !c.overlay && (c.period - b.period) * periodMs > 300 && c.output === 'running' &&
+          !/ key (z|Space)$/m.test(after),
+          `${byWhat} brings it back (${((c.period - b.period) * periodMs).toFixed(0)} ms of game in 500 ms, the output ${c.output}), and is no key for the game`);
   }
   const moment = await takeDownload(() => canvasIndices(page, true));
   if (moment) {
