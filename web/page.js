@@ -54,7 +54,7 @@
   };
   // Something the game goes on without (the sound's worklet, say): a line for some seconds.
   page.notice = function (text) {
-    const notice = document.getElementById('notice');
+    const notice = document.getElementById('page-notice');
     notice.textContent = text;
     notice.hidden = false;
     clearTimeout(page.notice.timer);
@@ -85,6 +85,9 @@
   // game runs it ends with a stop at the period the game has reached, after the end with the
   // period it ended at.
   page.recording = function () {
+    // (While a recording is watched, that recording; watch.js.)
+    const watched = window.plonkWatch && window.plonkWatch.watchedText();
+    if (watched) return new TextEncoder().encode(watched);
     const at = Module._plonk_web_recording();
     return Module.HEAPU8.slice(at, at + Module._plonk_web_recording_size());
   };
@@ -114,6 +117,8 @@
   const pauseAway = !params.has('nopause');
   page.setAway = function (away) {
     if (!pauseAway || !page.ready || page.ended || away === page.away) return;
+    // A recording being watched is no game to pause (watch.js has its own pause).
+    if (away && window.plonkWatch && window.plonkWatch.watchedText()) return;
     page.away = away;
     Module._plonk_web_away(away ? 1 : 0);
     paused.hidden = !away;
@@ -131,6 +136,9 @@
   // Keys: the web host maps KeyboardEvent.code and .key as the desktop window maps its keys,
   // and says which ones the page keeps from the browser.
   page.postKey = function (kind, code, key, flags) {
+    // While a recording is watched its controls take the keys (watch.js).
+    const watched = window.plonkWatch ? window.plonkWatch.postKey(kind, code, key, flags) : -1;
+    if (watched >= 0) return watched;
     const at = Module._plonk_web_key_text();
     const text = encoder.encode(code.slice(0, 30) + '\0' + key.slice(0, 30) + '\0');
     Module.HEAPU8.set(text.subarray(0, 64), at);
@@ -252,8 +260,8 @@
     script.onerror = () => fileFailed('plonk.js did not arrive');
     document.body.appendChild(script);
   }
-  // At once: the game's files load while the page's other scripts run.
-  load();
+  // Once every script of the page has run (the files themselves are preloaded).
+  document.addEventListener('DOMContentLoaded', load);
   // Reload offline: the service worker keeps the page's files (once the page is up, so that it
   // does not compete with them).
   window.addEventListener('load', () => {

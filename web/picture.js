@@ -11,7 +11,7 @@
   const view = document.getElementById('view');
   const picture = document.getElementById('picture');
   const bar = document.getElementById('bar');
-  const touchRow = document.getElementById('touch');
+  const below = document.getElementById('below');
   const screenContext = screen.getContext('2d');
   const viewContext = view.getContext('2d', { alpha: false });
   let screenImage = null, viewImage = null;  // views of the wasm memory, remade when it grows
@@ -24,9 +24,9 @@
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const top = bar.offsetHeight;
-    const below = touchRow.offsetHeight || 0;
+    const under = below.offsetHeight || 0;
     const width = Math.max(1, window.innerWidth);
-    const height = Math.max(1, window.innerHeight - top - below);
+    const height = Math.max(1, window.innerHeight - top - under);
     const fit = Math.min(width * ratio / 320, height * ratio / 240);
     const scale = Math.floor(fit) >= 1 && Math.floor(fit) >= 0.8 * fit ? Math.floor(fit) : fit;
     const w = Math.max(1, Math.floor(320 * scale)), h = Math.max(1, Math.floor(240 * scale));
@@ -36,7 +36,7 @@
     picture.style.top = y + 'px';
     picture.style.width = w / ratio + 'px';
     picture.style.height = h / ratio + 'px';
-    touchRow.style.top = (y + h / ratio) + 'px';
+    below.style.top = (y + h / ratio) + 'px';
     if (view.width !== w || view.height !== h) {
       view.width = w;
       view.height = h;
@@ -77,7 +77,8 @@
   function draw() {
     pending = false;
     if (!page.ready || page.ended) return;
-    const count = Module._plonk_web_frame();
+    // (A recording being watched has its own picture; watch.js.)
+    const count = (Module._plonk_web_watch_frame || Module._plonk_web_frame)();
     if (count === 0) return;
     images();
     const areas = new Int32Array(Module.HEAPU8.buffer, Module._plonk_web_areas(), 8 * count);

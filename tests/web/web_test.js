@@ -724,7 +724,7 @@ async function checkFailures(browser, port) {
   const page = await context.newPage();
   await page.goto(`http://127.0.0.1:${port}/?test&nosw&badworklet`, { waitUntil: 'load', timeout: 30000 });
   const got = await poll(() => page.evaluate(() => {
-    const n = document.getElementById('notice');
+    const n = document.getElementById('page-notice');
     return plonkTest.figures.audio === 'scriptprocessor' && !n.hidden && n.textContent;
   }), 10000, 100);
   check(got && /worklet\.js/.test(got), `a worklet that fails to load: "${got}", and the ScriptProcessor plays`);

@@ -53,6 +53,26 @@ std::string_view NextText(const char*& at, const char* end) {
 
 }  // namespace
 
+WebLive TheLiveGame() {
+  Page& page = ThePage();
+  return {page.keyboard, page.clock, page.tones, page.host};
+}
+
+int ShowOnPage(const Screen::Pixels& image) {
+  Page& page = ThePage();
+  if (!page.view.Update(image)) return 0;
+  std::size_t i = 0;
+  for (const WebView::Area& area : page.view.Areas()) {
+    for (const PixelArea& r : {area.game, area.shown}) {
+      page.areas[i++] = r.x0;
+      page.areas[i++] = r.y0;
+      page.areas[i++] = r.x1;
+      page.areas[i++] = r.y1;
+    }
+  }
+  return static_cast<int>(page.view.Areas().size());
+}
+
 void RunWebProgram(const std::function<void(Platform&)>& game) {
   Page& page = ThePage();
   page.host.Start();  // period 0: the game starts now
@@ -107,19 +127,8 @@ EMSCRIPTEN_KEEPALIVE void plonk_web_view(int width, int height) {
 // how many rectangles changed (0: none), each as eight numbers at plonk_web_areas: x0 y0 x1 y1
 // in game pixels, then in shown pixels, ends excluded.
 EMSCRIPTEN_KEEPALIVE int plonk_web_frame() {
-  plonk::Page& page = ThePage();
-  const plonk::Screen* screen = page.host.Shown();
-  if (screen == nullptr || !page.view.Update(screen->Image())) return 0;
-  std::size_t i = 0;
-  for (const plonk::WebView::Area& area : page.view.Areas()) {
-    for (const plonk::PixelArea& r : {area.game, area.shown}) {
-      page.areas[i++] = r.x0;
-      page.areas[i++] = r.y0;
-      page.areas[i++] = r.x1;
-      page.areas[i++] = r.y1;
-    }
-  }
-  return static_cast<int>(page.view.Areas().size());
+  const plonk::Screen* screen = ThePage().host.Shown();
+  return screen == nullptr ? 0 : plonk::ShowOnPage(screen->Image());
 }
 
 EMSCRIPTEN_KEEPALIVE const std::int32_t* plonk_web_areas() {
