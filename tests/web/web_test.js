@@ -461,6 +461,16 @@ const recordingText = (p) => p.evaluate(() => new TextDecoder().decode(plonkPage
 const keyLines = (text) => text.split('\n').filter((l) => /^\d+ (key|down|up) /.test(l))
   .map((l) => ({ period: Number(l.split(' ')[0]), what: l.split(' ').slice(1).join(' ') }));
 const periodMs = 2048 / 1193182 * 1000;
+// The key lines recorded after the first `from`, joined, once they match want (keys reach the
+// recording when the game's wait ends, which a long wait delays), or as they are after ms.
+async function recordedKeys(p, from, want, ms = 4000) {
+  let got = '';
+  await poll(async () => {
+    got = keyLines(await recordingText(p)).slice(from).map((l) => l.what).join(', ');
+    return want.test(got);
+  }, ms, 50);
+  return got;
+}
 
 // Away (the window's blur, the page hidden): the clock stands still, nothing is drawn and no
 // wait ends, the sound is silent, the page says so over the picture; a key or a click only
@@ -616,9 +626,8 @@ async function checkEmbedding(host, port) {
   });
   check(playsOn, 'with ?nopause the page plays on when it loses the focus');
   for (const k of ['ArrowDown', 'PageDown', 'Space', 'End', 'ArrowUp']) await host.keyboard.press(k);
-  await sleep(300);
+  const played = await recordedKeys(frame, 0, /key Down, key PageDown, key Space, key End, key Up$/);
   const scrolled = await host.evaluate(() => window.scrollY);
-  const played = keyLines(await recordingText(frame)).map((k) => k.what).join(', ');
   check(scrolled === 0 && /key Down, key PageDown, key Space, key End, key Up$/.test(played),
         `a click on the picture gives the game the keys (${played}), the page around does not scroll (${scrolled})`);
   // (Dispatched into the frame: whether the page keeps each key from the browser.)
@@ -657,10 +666,10 @@ async function checkPadAndKeypad(page, port) {
   const map = [[0, 'key Up'], [1, 'key Enter'], [2, 'key Down'], [3, 'key s'], [12, 'key Up'], [13, 'key Down'],
                [5, 'key Space'], [9, 'key h']];
   for (const [button] of map) await hold(button, 80);
-  let lines = keyLines(await recordingText(page));
-  const heard = lines.map((l) => l.what).join(', ');
-  check(heard === map.map((m) => m[1]).join(', '), `the pad's buttons give the desktop's keys (${heard})`);
-  const from = lines.length;
+  const wanted = map.map((m) => m[1]).join(', ');
+  const heard = await recordedKeys(page, 0, new RegExp(`^${wanted}$`));
+  check(heard === wanted, `the pad's buttons give the desktop's keys (${heard})`);
+  const from = keyLines(await recordingText(page)).length;
   await hold(15, 1400);  // d-pad right
   await page.evaluate(() => { fakePad.axes[0] = -0.9; });
   await sleep(300);
@@ -668,7 +677,8 @@ async function checkPadAndKeypad(page, port) {
   await sleep(300);
   await page.evaluate(() => { fakePad.axes[0] = 0; });
   await sleep(150);
-  lines = keyLines(await recordingText(page)).slice(from);
+  await recordedKeys(page, from, /key Left, key Left$/);
+  const lines = keyLines(await recordingText(page)).slice(from);
   const rights = lines.filter((l) => l.what === 'key Right').map((l) => l.period * periodMs);
   const lefts = lines.filter((l) => l.what === 'key Left').map((l) => l.period * periodMs);
   const gaps = rights.slice(1).map((t, i) => t - rights[i]);
@@ -685,8 +695,7 @@ async function checkPadAndKeypad(page, port) {
   const shown = await page.$eval('#keypad', (k) => !k.hidden);
   for (const digit of ['2', '5', '0']) await page.click(`#keypad button[aria-label="Keypad ${digit}"]`);
   await page.click('#alt');
-  await sleep(200);
-  const typed = keyLines(await recordingText(page)).slice(before).map((l) => l.what).join(', ');
+  const typed = await recordedKeys(page, before, /^down Alt, key KP2, key KP5, key KP0, up Alt$/);
   const hidden = await page.$eval('#keypad', (k) => k.hidden);
   check(helpSaysWhere && shown && hidden && typed === 'down Alt, key KP2, key KP5, key KP0, up Alt',
         `the help line says where the Alt keypad is; held by a click it types an Alt code (${typed})`);
