@@ -1,7 +1,8 @@
 // The page's settings panel in headless Chromium: a key bound elsewhere moves the paddle (and
 // the recording holds the game's key), the key it replaced no longer does, keys pressed while the
 // panel is open stay out of the game, a binding made in the panel is kept in localStorage, the
-// volume reaches the worklet's output, and "Reset" brings the defaults back.
+// pause when away follows its box, the volume reaches the worklet's output, and "Reset" brings
+// the defaults back.
 //   node settings_test.js --site DIR --chromium CHROMIUM
 'use strict';
 const { spawn } = require('child_process');
@@ -131,8 +132,14 @@ async function main() {
     const saved = await page.evaluate(() => JSON.parse(localStorage.getItem('plonk.settings')));
     check(saved.keys.Left === 'KeyJ' && saved.keys.Right === 'KeyD',
           `J bound to Left in the panel is kept (${JSON.stringify(saved.keys)})`);
+    await page.click('#settingsPause');  // "Pause when away" off
     await page.click('#settingsClose');
     check(await moveOf(page, 'KeyJ') === -6, 'J moves the paddle left');
+    const awayOff = await page.evaluate(() => {
+      window.dispatchEvent(new Event('blur'));
+      return plonkTest.away ? plonkTest.away() : null;
+    });
+    check(awayOff === false, `with "Pause when away" off, the game plays on when the page loses the focus (${awayOff})`);
 
     // Reset, and the page from the start again: the default keys and full volume.
     await page.click('#settings');
@@ -141,6 +148,11 @@ async function main() {
           await page.$eval('#settingsVolume', (v) => v.value) === '100', '"Reset" brings the defaults back');
     await page.reload({ waitUntil: 'load', timeout: 30000 });
     const full = await tapPeak(page);
+    const awayOn = await page.evaluate(() => {
+      window.dispatchEvent(new Event('blur'));
+      return plonkTest.away ? plonkTest.away() : null;
+    });
+    check(awayOn === true, `by default the game pauses when the page loses the focus (${awayOn})`);
     if (check(half && full && full.peak > 0, 'the worklet tap came back at both volumes')) {
       const ratio = half.peak / full.peak;
       check(Math.abs(ratio - 0.25) < 0.01,
