@@ -163,6 +163,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
         pending = true;
         break;
       default:
+        audio.Handle(event);
         if (events.Handle(event)) pending = true;
         break;
     }
@@ -182,6 +183,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
       got = SDL_PollEvent(&event) != 0;
     }
     events.Idle(Steady::now());
+    audio.Idle(Steady::now());
     flushRecording(false);
     if (events.Closing() || outcome.done.load()) break;
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
