@@ -58,11 +58,13 @@ class Pulse:
     def start(self):
         self.starts += 1
         log = open(os.path.join(self.workdir, 'pulse-%d.log' % self.starts), 'w')
+        # Without a display it never tries to start a D-Bus session on the test's X server.
+        daemon_env = {k: v for k, v in self.env.items() if k != 'DISPLAY'}
         self.proc = subprocess.Popen(
             ['pulseaudio', '-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
              '--log-target=stderr', '--load=module-null-sink sink_name=plonk_test',
              '--load=module-native-protocol-unix auth-anonymous=1'],
-            env=self.env, stdout=log, stderr=log)
+            env=daemon_env, stdout=log, stderr=log)
         log.close()
         poll('the PulseAudio daemon answering', self.answers, 15)
 
@@ -116,6 +118,15 @@ def main():
         win = poll('plonk\'s window', window, 30)
         xdotool('windowfocus', win)
         poll('a sink input of plonk\'s', lambda: pulse.sink_input_of(game.pid), 10)
+
+        def started():
+            with open(record) as f:
+                return any(line.startswith('clock ') for line in f)
+
+        # Keys typed before the game's first period are taken at its first wait, not when
+        # typed: the clock line is written as the game starts.
+        poll('the recording\'s clock line', started, 30)
+        time.sleep(0.3)
 
         presses = []  # (key, wall time)
 
