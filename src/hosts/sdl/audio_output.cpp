@@ -78,6 +78,7 @@ void AudioOutput::CloseDevice() {
 void AudioOutput::Close() {
   if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING) {
     // The fade-out, and a burst of silence after it, reach the device before it goes.
+    silentBlocks_.store(0);
     closing_.store(true);
     const auto until = Steady::now() + kFadeWait;
     const int needed = (follower_ ? follower_->Burst() : 1) + 1;
