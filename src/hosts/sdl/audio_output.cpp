@@ -99,6 +99,7 @@ void AudioOutput::Lost() {
 }
 
 void AudioOutput::TryReopen(Steady::time_point now) {
+  lastTry_ = now;
   nextTry_ = now + kRetryEvery;
   // The driver is started afresh: a sound server that went away leaves its connection dead.
   SDL_AudioQuit();
@@ -115,7 +116,14 @@ void AudioOutput::Handle(const SDL_Event& event) {
       event.adevice.which == device_) {
     Lost();
   } else if (event.type == SDL_AUDIODEVICEADDED && event.adevice.iscapture == 0 && lost_) {
-    TryReopen(Steady::now());
+    // Starting the driver again announces its devices too: a try that failed must not set
+    // off the next at once.
+    const auto now = Steady::now();
+    if (now - lastTry_ >= kQuickestRetry) {
+      TryReopen(now);
+    } else {
+      nextTry_ = std::min(nextTry_, lastTry_ + kQuickestRetry);
+    }
   }
 }
 

@@ -51,8 +51,10 @@ class AudioOutput {
 
   // How long a fade takes.
   static constexpr double kFadeSeconds = 0.005;
-  // How often a lost device is looked for again.
+  // How often a lost device is looked for again, and how soon after a try a device-added event
+  // may set off the next.
   static constexpr std::chrono::seconds kRetryEvery{1};
+  static constexpr std::chrono::milliseconds kQuickestRetry{200};
 
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes) noexcept;
@@ -71,6 +73,7 @@ class AudioOutput {
   SDL_AudioSpec spec_{};
   bool lost_ = false;
   Steady::time_point nextTry_{};
+  Steady::time_point lastTry_{};
 
   // Shared with the callback.
   std::atomic<float> gain_{1.0f};
