@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "hosts/realtime/clock_follower.hpp"
 #include "hosts/realtime/period_time.hpp"
@@ -159,6 +161,59 @@ TEST(SdlToneSchedule, CutAndSnapshotKeepWhatStillSounds) {
   ASSERT_EQ(schedule.Snapshot(0, out), ToneSchedule::kCapacity);
   EXPECT_EQ(out[0].start, 1006);
   EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, 1000 + kMore - 1);
+}
+
+// The game thread never waits for the sound: a ring nobody reads drops posts (and counts them)
+// instead of blocking, and takes posts again once read.
+TEST(SdlToneSchedule, AFullRingDropsRatherThanWaits) {
+  ToneSchedule schedule;
+  std::array<ToneRecord, ToneSchedule::kCapacity> out{};
+  const int posts = static_cast<int>(ToneSchedule::kRingSize) + 10;
+  for (int i = 0; i < posts; ++i)
+    schedule.Add({i, i, 1, 440});
+  EXPECT_EQ(schedule.Dropped(), 11u);  // one slot stays empty to tell full from empty
+  schedule.Collect(0);
+  schedule.Add({0, 5000, 1, 440});
+  EXPECT_EQ(schedule.Dropped(), 11u);
+  ASSERT_GT(schedule.Snapshot(4999, out), 0u);
+}
+
+// One thread posting while another reads, as the game thread and the audio callback do: every
+// tone arrives, in order, and a cut reaches the reader after the tones posted before it. The
+// game keeps at most a couple of hundred tones ahead of the sound, as the speaker's queue and
+// the latency keep it.
+TEST(SdlToneSchedule, TheReaderSeesThePostsInOrderWhileTheyCome) {
+  ToneSchedule schedule;
+  constexpr int kTones = 20000;
+  std::atomic<std::int64_t> seen{0};  // the start of the next tone the reader has not seen
+  std::thread game([&] {
+    for (int i = 0; i < kTones; ++i) {
+      while (2 * i - seen.load() > 400)
+        std::this_thread::yield();
+      schedule.Add({i, 2 * i, 2, 440});
+    }
+    schedule.Cut(2 * kTones - 1);
+  });
+  std::array<ToneRecord, ToneSchedule::kCapacity> out{};
+  std::int64_t next = 0;
+  bool cut = false;
+  while (!cut) {
+    const std::size_t n = schedule.Snapshot(static_cast<double>(next), out);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (out[i].start < next) {
+        // Seen already; the last tone shows the cut once it comes.
+        if (out[i].start == 2 * (kTones - 1)) cut = out[i].length == 1;
+        continue;
+      }
+      ASSERT_EQ(out[i].start, next);
+      next += 2;
+      if (out[i].start == 2 * (kTones - 1)) cut = out[i].length == 1;
+    }
+    seen.store(next);
+  }
+  game.join();
+  EXPECT_EQ(next, 2 * kTones);
+  EXPECT_EQ(schedule.Dropped(), 0u);
 }
 
 TEST(SdlViewGeometry, WindowAndPictureSizes) {
