@@ -40,7 +40,13 @@ class ToneSchedule {
   std::size_t Snapshot(double from, std::span<ToneRecord> out) noexcept;
   // Reader: takes what was posted and forgets what ended before from, copying nothing (while
   // no device plays, so that the ring never fills and the sound resumes with the live tones).
-  void Collect(double from) noexcept { Take(from); }
+  void Collect(double from) noexcept {
+    TakePosted();
+    Forget(from);
+  }
+  // Reader: takes what was posted, forgetting nothing. A host whose one thread is both sides
+  // calls it after each post, so that the ring never fills while its audio is held up.
+  void TakePosted() noexcept;
 
  private:
   struct Message {
@@ -49,7 +55,7 @@ class ToneSchedule {
   };
 
   void Post(const Message& post) noexcept;
-  void Take(double from) noexcept;
+  void Forget(double from) noexcept;
   void Apply(const Message& post) noexcept;
 
   // The ring: written at tail_ by the producer, read at head_ by the reader. Each index is
@@ -95,12 +101,15 @@ inline void ToneSchedule::Apply(const Message& post) noexcept {
   tones_[count_++] = post.tone;
 }
 
-inline void ToneSchedule::Take(double from) noexcept {
+inline void ToneSchedule::TakePosted() noexcept {
   std::size_t head = head_.load(std::memory_order_relaxed);
   const std::size_t tail = tail_.load(std::memory_order_acquire);
   for (; head != tail; head = (head + 1) % kRingSize)
     Apply(ring_[head]);
   head_.store(head, std::memory_order_release);
+}
+
+inline void ToneSchedule::Forget(double from) noexcept {
   // A couple of periods of slack, so that a tone's last edge is never dropped early.
   const auto keepFrom = static_cast<std::int64_t>(std::floor(from)) - 2;
   std::size_t gone = 0;
@@ -113,7 +122,7 @@ inline void ToneSchedule::Take(double from) noexcept {
 }
 
 inline std::size_t ToneSchedule::Snapshot(double from, std::span<ToneRecord> out) noexcept {
-  Take(from);
+  Collect(from);
   std::size_t copied = 0;
   for (; copied < count_ && copied < out.size(); ++copied)
     out[copied] = tones_[copied];

@@ -176,6 +176,17 @@ TEST(SdlToneSchedule, AFullRingDropsRatherThanWaits) {
   schedule.Add({0, 5000, 1, 440});
   EXPECT_EQ(schedule.Dropped(), 11u);
   ASSERT_GT(schedule.Snapshot(4999, out), 0u);
+
+  // One thread on both sides (the page) takes each post as it goes: nothing is dropped, and
+  // the list keeps the newest tones.
+  ToneSchedule page;
+  for (int i = 0; i < posts; ++i) {
+    page.Add({i, 10000 + i, 1, 440});
+    page.TakePosted();
+  }
+  EXPECT_EQ(page.Dropped(), 0u);
+  ASSERT_EQ(page.Snapshot(0, out), ToneSchedule::kCapacity);
+  EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, 10000 + posts - 1);
 }
 
 // One thread posting while another reads, as the game thread and the audio callback do: every
