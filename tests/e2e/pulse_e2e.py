@@ -101,6 +101,9 @@ def main():
         record = os.path.join(workdir, 'session.txt')
         stderr_path = os.path.join(workdir, 'plonk.stderr')
         env = dict(pulse.env, SDL_AUDIODRIVER='pulseaudio', SDL_VIDEODRIVER='x11')
+        # As in the other window tests: in a sanitizer build, the X, D-Bus and PulseAudio
+        # libraries' own leftovers at exit are not the game's leaks; memory errors still count.
+        env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
         with open(stderr_path, 'w') as err:
             game = subprocess.Popen([plonk, '--record', record], env=env,
                                     stdout=subprocess.DEVNULL, stderr=err)
