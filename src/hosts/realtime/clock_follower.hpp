@@ -39,6 +39,9 @@ class ClockFollower {
         behindLimit_(std::max(kMinBehindPeriods, 4 * blockPeriods)),
         smoothing_(std::min(1.0, kSmoothing * blocksPerCall)) {}
 
+  // The next Follow jumps to its target, as the first one does.
+  void Restart() { anchored_ = false; }
+
   // target: the timeline position the block's first sample should have; position: where the
   // synthesiser's next sample is.
   Step Follow(double target, double position) {
@@ -113,8 +116,12 @@ class BlockFollower {
     return step;
   }
 
-  // The next block starts a burst (after a pause in the callbacks' use of the clock).
-  void Restart() { started_ = false; }
+  // The next block starts a burst and jumps to its target, as the first one does (after a
+  // silence, when the timeline may have moved).
+  void Restart() {
+    started_ = false;
+    follower_.Restart();
+  }
   // The rate of the block last followed, for blocks rendered without looking at the clock.
   double Rate() const { return rate_; }
   double LatencyPeriods() const { return latencyPeriods_; }

@@ -15,7 +15,9 @@ namespace plonk {
 // The game thread (the one producer) posts each queued tone and each cut to a fixed ring; the
 // reader (the one consumer: the audio callback, or whoever stands in for it while no device
 // plays) applies them in order to its own list of tones in start order. Neither side ever
-// waits for the other: no lock, no allocation.
+// waits for the other: no lock, no allocation. Posts that find the ring full (a seek that
+// replays minutes of game at once) wait on the producer's side, the oldest giving way, and go
+// with its next post or FlushPosts.
 class ToneSchedule {
  public:
   // The live tones the reader keeps: the speaker holds at most 39 waiting, and the rest covers
@@ -32,7 +34,10 @@ class ToneSchedule {
   // Silences the output for good (the program ends). Any thread.
   void Mute() noexcept { muted_.store(true, std::memory_order_release); }
   bool Muted() const noexcept { return muted_.load(std::memory_order_acquire); }
-  // Posts lost because the ring was full (a reader that stopped reading); 0 in steady play.
+  // Producer: hands on the posts that found the ring full, as far as there is room now.
+  void FlushPosts() noexcept;
+  // Posts given up because the ring and the producer's overflow were full: the oldest, which
+  // the reader would have forgotten anyway. 0 in steady play.
   std::uint64_t Dropped() const noexcept { return dropped_.load(std::memory_order_relaxed); }
 
   // Reader: takes what was posted, forgets the tones that ended before period from, and copies
@@ -55,6 +60,7 @@ class ToneSchedule {
   };
 
   void Post(const Message& post) noexcept;
+  bool TryPush(const Message& post) noexcept;
   void Forget(double from) noexcept;
   void Apply(const Message& post) noexcept;
 
@@ -66,21 +72,44 @@ class ToneSchedule {
   alignas(64) std::atomic<bool> muted_{false};
   std::atomic<std::uint64_t> dropped_{0};
 
+  // The producer's own: posts waiting for room in the ring, a ring of its own, oldest first.
+  std::array<Message, kCapacity> waiting_{};
+  std::size_t waitingHead_ = 0;
+  std::size_t waitingCount_ = 0;
+
   // The reader's own: the live tones in start order, tones_[0 .. count_).
   std::array<ToneRecord, kCapacity> tones_{};
   std::size_t count_ = 0;
 };
 
-inline void ToneSchedule::Post(const Message& post) noexcept {
+inline bool ToneSchedule::TryPush(const Message& post) noexcept {
   const std::size_t tail = tail_.load(std::memory_order_relaxed);
   const std::size_t next = (tail + 1) % kRingSize;
-  if (next == head_.load(std::memory_order_acquire)) {
-    // Nobody has read for a long while; the game must not wait for the sound.
-    dropped_.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
+  if (next == head_.load(std::memory_order_acquire)) return false;
   ring_[tail] = post;
   tail_.store(next, std::memory_order_release);
+  return true;
+}
+
+inline void ToneSchedule::FlushPosts() noexcept {
+  while (waitingCount_ > 0 && TryPush(waiting_[waitingHead_])) {
+    waitingHead_ = (waitingHead_ + 1) % kCapacity;
+    --waitingCount_;
+  }
+}
+
+inline void ToneSchedule::Post(const Message& post) noexcept {
+  FlushPosts();
+  if (waitingCount_ == 0 && TryPush(post)) return;
+  // The game must not wait for the sound: the post waits here, and when too many do, the
+  // oldest gives way.
+  if (waitingCount_ == kCapacity) {
+    waitingHead_ = (waitingHead_ + 1) % kCapacity;
+    --waitingCount_;
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+  }
+  waiting_[(waitingHead_ + waitingCount_) % kCapacity] = post;
+  ++waitingCount_;
 }
 
 inline void ToneSchedule::Apply(const Message& post) noexcept {

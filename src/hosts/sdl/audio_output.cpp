@@ -146,15 +146,18 @@ void AudioOutput::Fill(float* out, int frames) noexcept {
   const std::span<float> samples(out, static_cast<std::size_t>(frames));
   // Away, ended or closing: fade out, then silence. The synthesiser stays where the fade left it
   // and goes on from there.
-  const bool quiet = tones_.Muted() || clock_.Suspended() || closing_.load();
+  const bool quiet = tones_.Muted() || clock_.Suspended() || closing_.load() || silent_.load();
   if (quiet && level_ <= 0) {
     std::fill(samples.begin(), samples.end(), 0.0f);
+    // The schedule is still read, so that it never fills while nothing is heard.
+    tones_.Collect(clock_.PeriodsAt(RealClock::SteadyClock::now()) - follower_->LatencyPeriods());
     resting_ = true;
     silentBlocks_.fetch_add(1);
     return;
   }
   if (resting_) {
-    // The first block since the silence starts a burst of its own.
+    // The first block since the silence starts a burst of its own, anchored afresh: the
+    // timeline may have moved meanwhile (a watched recording's seek).
     resting_ = false;
     follower_->Restart();
   }

@@ -44,6 +44,10 @@ class AudioOutput {
 
   // The output level, 0 to 1; 1 gives the synthesiser's samples untouched. Any thread.
   void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
+  // Silent or not, fading over a few milliseconds so that neither the stop nor the start
+  // clicks (a watched recording plays its sound only at its normal speed). Back from silence
+  // the sound starts where the clock is then. Any thread.
+  void SetSilent(bool silent) { silent_.store(silent); }
 
   bool Playing() const { return device_ != 0; }
   int SampleRate() const { return spec_.freq; }
@@ -78,6 +82,7 @@ class AudioOutput {
   // Shared with the callback.
   std::atomic<float> gain_{1.0f};
   std::atomic<bool> closing_{false};
+  std::atomic<bool> silent_{false};
   std::atomic<int> silentBlocks_{0};  // blocks of silence since the fade-out ended
 
   // The callback's own while the device is open (set before it starts, read after it stops).

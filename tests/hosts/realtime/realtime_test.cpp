@@ -163,19 +163,24 @@ TEST(SdlToneSchedule, CutAndSnapshotKeepWhatStillSounds) {
   EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, 1000 + kMore - 1);
 }
 
-// The game thread never waits for the sound: a ring nobody reads drops posts (and counts them)
-// instead of blocking, and takes posts again once read.
-TEST(SdlToneSchedule, AFullRingDropsRatherThanWaits) {
+// The game thread never waits for the sound: posts that find the ring full wait on its side,
+// the oldest giving way once those are full too, and go on with the next post; the reader then
+// has the newest tones, as they were posted.
+TEST(SdlToneSchedule, AFullRingNeverMakesTheGameWait) {
   ToneSchedule schedule;
   std::array<ToneRecord, ToneSchedule::kCapacity> out{};
-  const int posts = static_cast<int>(ToneSchedule::kRingSize) + 10;
+  // One slot of the ring stays empty to tell full from empty.
+  const int fit = static_cast<int>(ToneSchedule::kRingSize - 1 + ToneSchedule::kCapacity);
+  const int posts = fit + 10;
   for (int i = 0; i < posts; ++i)
     schedule.Add({i, i, 1, 440});
-  EXPECT_EQ(schedule.Dropped(), 11u);  // one slot stays empty to tell full from empty
+  EXPECT_EQ(schedule.Dropped(), 10u);
   schedule.Collect(0);
-  schedule.Add({0, 5000, 1, 440});
-  EXPECT_EQ(schedule.Dropped(), 11u);
-  ASSERT_GT(schedule.Snapshot(4999, out), 0u);
+  schedule.FlushPosts();
+  ASSERT_EQ(schedule.Snapshot(0, out), ToneSchedule::kCapacity);
+  EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, posts - 1);
+  EXPECT_EQ(out[0].start, posts - static_cast<int>(ToneSchedule::kCapacity));
+  EXPECT_EQ(schedule.Dropped(), 10u);
 
   // One thread on both sides (the page) takes each post as it goes: nothing is dropped, and
   // the list keeps the newest tones.
@@ -238,6 +243,33 @@ TEST(SdlViewGeometry, WindowAndPictureSizes) {
   EXPECT_EQ(UpscaleFactor(320, 960, 4096), 3);
   EXPECT_EQ(UpscaleFactor(200, 720, 4096), 4);
   EXPECT_EQ(UpscaleFactor(320, 8000, 4096), 12);
+}
+
+// The watching progress bar stays in the border, clear of the picture, or is not drawn.
+TEST(SdlViewGeometry, ProgressBarInTheLetterbox) {
+  struct Case {
+    int width, height;
+    double fraction;
+    ViewRect track, filled;
+  };
+  const Case cases[] = {
+      {960, 720, 0.5, {}, {}},                                           // no border
+      {960, 722, 0.5, {}, {}},                                           // one too thin
+      {800, 1000, 0.25, {0, 800 + 97, 800, 6}, {0, 897, 200, 6}},        // below, at most 6 thick
+      {800, 612, 1.0, {0, 608, 800, 2}, {0, 608, 800, 2}},               // a 6-pixel border
+      {1920, 1080, 0.5, {1680 + 117, 0, 6, 1080}, {1797, 540, 6, 540}},  // up the right side
+      {1920, 1080, -3.0, {1797, 0, 6, 1080}, {1797, 1080, 6, 0}},
+  };
+  for (const Case& c : cases) {
+    const ProgressBar bar = LetterboxBar(c.width, c.height, c.fraction);
+    EXPECT_EQ(bar.track, c.track) << c.width << "x" << c.height;
+    EXPECT_EQ(bar.filled, c.filled) << c.width << "x" << c.height;
+    const ViewRect view = Letterbox(c.width, c.height);
+    const bool overlaps = bar.track.w > 0 && bar.track.x < view.x + view.w &&
+                          view.x < bar.track.x + bar.track.w && bar.track.y < view.y + view.h &&
+                          view.y < bar.track.y + bar.track.h;
+    EXPECT_FALSE(overlaps) << c.width << "x" << c.height;
+  }
 }
 
 }  // namespace
