@@ -22,7 +22,9 @@
 #include "hosts/realtime/recorder.hpp"
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/realtime/wake.hpp"
 #include "hosts/sdl/audio_output.hpp"
+#include "hosts/sdl/end_signals.hpp"
 #include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
@@ -175,10 +177,11 @@ class WatchSession {
 int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>& game,
                       std::optional<WatchScript>& next) {
   Keyboard keyboard;
-  KeyInbox inbox;
+  Wake wake;  // a taken-over game's waits, on the clock and on the keys
+  KeyInbox inbox(wake);
   ToneSchedule tones;
   ScreenMailbox mailbox;
-  RealClock clock;
+  RealClock clock(wake);
   AudioOutput audio(clock, tones);
   std::string error;
   if (!audio.Open(error)) Complain("no sound device, playing in silence: " + error);
@@ -231,14 +234,6 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   });
 
   bool recording = false;
-  const auto flushRecording = [&](bool now) {
-    if (!recording) return;
-    const bool ok = now ? recorder_->Flush(error) : recorder_->FlushIfDue(Steady::now(), error);
-    if (!ok) {
-      Complain(error + "; the game goes on unrecorded");
-      recording = false;
-    }
-  };
 
   KeyMapper mapper;  // the watching keys'; once taken over, the window's events map the keys
   bool closing = false;
@@ -281,6 +276,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
       default:
         break;
     }
+    audio.Handle(event);
     if (takenOver) {
       if (events.Handle(event)) pending = true;
       return;
@@ -310,7 +306,8 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     }
   };
 
-  while (!closing && !events.Closing() && !outcome.done.load()) {
+  // A signal ends the watching as a closed window does.
+  while (!closing && !events.Closing() && !outcome.done.load() && CaughtEndSignal() == 0) {
     int wait = pending ? pacer.MillisToNext(Steady::now()) : takenOver ? 100 : 20;
     const int eventsWait = events.MillisToNext(Steady::now());
     if (eventsWait >= 0) wait = std::min(wait, eventsWait);
@@ -322,7 +319,8 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     }
     if (!takenOver) control(mapper.Flush());
     events.Idle(Steady::now());
-    if (closing || events.Closing() || outcome.done.load()) break;
+    audio.Idle(Steady::now());
+    if (closing || events.Closing() || outcome.done.load() || CaughtEndSignal() != 0) break;
 
     const WatchView view = watch.View();
     if (!view.takenOver) {
@@ -348,9 +346,11 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     if (!recording && surroundings.Recording()) {
       recording = true;
       recorded_ = true;
-      flushRecording(true);
     }
-    flushRecording(false);
+    if (const auto problem = recording ? recorder_->TakeProblem() : std::nullopt) {
+      Complain(*problem);
+      events.ShowNotice(*problem);
+    }
 
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;
@@ -368,8 +368,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   tones.Mute();
   audio.Close();
   watch.Quit();
-  clock.Quit();
-  inbox.Interrupt();
+  wake.Quit();
   gameThread.join();
   if (recording && !recorder_->Close(error)) Complain(error);
   presenter_.SetBar(-1);

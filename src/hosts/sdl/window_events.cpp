@@ -12,13 +12,13 @@
 
 namespace plonk {
 
-std::string WindowTitle(std::string_view base, bool paused, std::string_view saved) {
+std::string WindowTitle(std::string_view base, bool paused, std::string_view shot) {
   std::string title(base);
-  if (!paused && saved.empty()) return title;
+  if (!paused && shot.empty()) return title;
   title += " (";
   if (paused) title += "paused";
-  if (paused && !saved.empty()) title += ", ";
-  if (!saved.empty()) title += "saved " + std::string(saved);
+  if (paused && !shot.empty()) title += ", ";
+  title += shot;
   title += ")";
   return title;
 }
@@ -102,6 +102,7 @@ void WindowEvents::UpdateAway() {
   if (away == away_) return;
   away_ = away;
   if (away_) {
+    pads_.Release();
     clock_.Suspend();
   } else {
     clock_.Resume();
@@ -110,7 +111,14 @@ void WindowEvents::UpdateAway() {
 }
 
 void WindowEvents::UpdateTitle() {
-  SDL_SetWindowTitle(window_, WindowTitle(Presenter::kTitle, away_, saved_).c_str());
+  const std::string base =
+      notice_.empty() ? std::string(Presenter::kTitle) : Presenter::kTitle + (" - " + notice_);
+  SDL_SetWindowTitle(window_, WindowTitle(base, away_, saved_).c_str());
+}
+
+void WindowEvents::ShowNotice(const std::string& notice) {
+  notice_ = notice;
+  UpdateTitle();
 }
 
 void WindowEvents::TakeShot() {
@@ -120,20 +128,21 @@ void WindowEvents::TakeShot() {
         options_.shots.empty() ? PicturesFolder() : std::filesystem::path(options_.shots);
   std::string error;
   const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
-  if (!path) {
+  if (path) {
+    std::printf("plonk: screenshot saved to %s\n", path->c_str());
+    std::fflush(stdout);
+    saved_ = "saved " + path->filename().string();
+  } else {
     std::fprintf(stderr, "plonk: %s\n", error.c_str());
-    return;
+    saved_ = "screenshot not saved";  // the reason is on standard error
   }
-  std::printf("plonk: screenshot saved to %s\n", path->c_str());
-  std::fflush(stdout);
-  saved_ = path->filename().string();
   savedUntil_ = Steady::now() + kSavedShown;
   UpdateTitle();
 }
 
 void WindowEvents::Idle(Steady::time_point now) {
   PostKeyActions(mapper_.Flush(), inbox_);
-  pads_.Tick(now, inbox_);
+  if (!away_) pads_.Tick(now, inbox_);  // the game stands still: repeats would pile up
   if (!saved_.empty() && now >= savedUntil_) {
     saved_.clear();
     UpdateTitle();
@@ -141,7 +150,7 @@ void WindowEvents::Idle(Steady::time_point now) {
 }
 
 int WindowEvents::MillisToNext(Steady::time_point now) const {
-  int next = pads_.MillisToNext(now);
+  int next = away_ ? -1 : pads_.MillisToNext(now);
   if (!saved_.empty()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(savedUntil_ - now).count();
     const int wait = static_cast<int>(std::max<std::int64_t>(left, 0));

@@ -20,9 +20,9 @@ class Presenter;
 class RealClock;
 class ScreenMailbox;
 
-// The window's title: the game's name, "paused" while the player is away, the name of a
-// screenshot just saved.
-std::string WindowTitle(std::string_view base, bool paused, std::string_view saved);
+// The window's title: the game's name, "paused" while the player is away, what became of a
+// screenshot just taken ("saved NAME", or that it was not).
+std::string WindowTitle(std::string_view base, bool paused, std::string_view shot);
 
 // What the window's own thread does with the player's events: keys and pads to the inbox,
 // F12's screenshots, fullscreen, the pause while the window is away, the title.
@@ -46,6 +46,8 @@ class WindowEvents {
   int MillisToNext(Steady::time_point now) const;
 
   bool Closing() const { return closing_; }
+  // Something the player must know that lasts (a recording given up): kept in the title.
+  void ShowNotice(const std::string& notice);
 
  private:
   bool HandleWindow(const SDL_WindowEvent& event);
@@ -67,7 +69,8 @@ class WindowEvents {
   bool focused_ = false;
   bool minimised_ = false;
   bool away_ = false;
-  std::string saved_;  // the last screenshot's name, shown in the title until savedUntil_
+  std::string notice_;
+  std::string saved_;  // what became of the last screenshot, in the title until savedUntil_
   Steady::time_point savedUntil_{};
   std::filesystem::path shotsFolder_;
   std::uint64_t shotGeneration_ = 0;

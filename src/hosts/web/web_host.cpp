@@ -45,6 +45,18 @@ void WebHost::Start() {
   recording_.Begin(StartHundredths(), "recorded in the browser");
 }
 
+void WebHost::GoLiveAt(std::int64_t at, std::int32_t startHundredths,
+                       std::span<const std::pair<std::int64_t, KeyAction>> watched) {
+  Keyboard dropped;
+  inbox_.Drain(dropped, at);
+  recording_ = RecordingScript{};
+  recording_.Begin(startHundredths, "recorded in the browser");
+  for (const auto& [period, action] : watched)
+    recording_.Note(period, action);
+  reached_ = at;
+  clock_.Anchor(WebClock::NowNanos(), at);
+}
+
 void WebHost::SleepUntil(std::int64_t t, bool byKey) {
   plonk_sleep_until(static_cast<double>(t) / 1e6, byKey ? 1 : 0);
 }
@@ -65,14 +77,16 @@ std::int64_t WebHost::Finish(std::int64_t at, bool timed) {
   return at;
 }
 
-std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                           const Screen& screen) {
+void WebHost::Show(const Screen& screen) {
   screen_ = &screen;
-  reached_ = now;
   if (screen.Image() != last_) {
     last_ = screen.Image();
     changed_ = WebClock::NowNanos();
   }
+}
+
+std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
+  reached_ = now;
   clock_.CatchUp(now);
   // Key-downs posted before this wait began came before the game's call: they do not end it.
   keyDownPosted_ = false;

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "hosts/realtime/key_actions.hpp"
 #include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/recorder.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/realtime/wake.hpp"
 #include "hosts/web/web_clock.hpp"
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
@@ -48,8 +50,14 @@ class WebHost : public Host {
   // game's ReadClock counts from.
   void Start();
 
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override;
+  // A watched game goes live at period at, now: the recording holds the watched key actions up
+  // to at (with the watched clock line), then the live keys. Keys posted while watching go.
+  void GoLiveAt(std::int64_t at, std::int32_t startHundredths,
+                std::span<const std::pair<std::int64_t, KeyAction>> watched);
+
+  // The page reads the picture at its animation frames.
+  void Show(const Screen& screen) override;
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
   // The page's one thread is both sides of the schedule: each post is taken at once, so that
   // an audio context held up (no gesture yet) never fills the ring.
   void ToneQueued(const ToneRecord& tone) override {
@@ -92,7 +100,8 @@ class WebHost : public Host {
   Keyboard& keyboard_;
   WebClock& clock_;
   ToneSchedule& tones_;
-  KeyInbox inbox_;
+  Wake wake_;  // the inbox's; the page's waits sleep through Asyncify instead
+  KeyInbox inbox_{wake_};
   RecordingScript recording_;
   std::int64_t reached_ = 0;  // the latest wait's start
   const Screen* screen_ = nullptr;

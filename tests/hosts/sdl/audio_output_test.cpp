@@ -13,6 +13,7 @@
 
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/realtime/wake.hpp"
 #include "hosts/sdl/audio_output.hpp"
 
 namespace plonk {
@@ -45,7 +46,8 @@ TEST(AudioOutput, PauseReturnAndCloseFadeInsteadOfCutting) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
-  RealClock clock;
+  Wake wake;
+  RealClock clock(wake);
   ToneSchedule tones;
   int rate = 0;
   {
