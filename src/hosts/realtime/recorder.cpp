@@ -1,14 +1,12 @@
 #include "hosts/realtime/recorder.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "os/os.hpp"
 #include "platform/errors.hpp"
 #include "script/key_names.hpp"
 
@@ -129,14 +127,11 @@ bool Recorder::Open(const std::string& path, std::string& error) {
   // Opened now, so that a name that cannot be written stops plonk at once, but emptied only
   // when the first lines are written: a game that never starts (no display) leaves an earlier
   // recording of that name as it was.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  created_ = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  file_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  file_ = OpenToReplace(PathOfUtf8(path), created_);
   if (file_ == nullptr) {
     error = "cannot write the recording " + path + ": " + Reason();
-    if (fd >= 0) ::close(fd);
-    if (created_) std::remove(path.c_str());
+    std::error_code ignored;
+    if (created_) std::filesystem::remove(PathOfUtf8(path), ignored);
     return false;
   }
   path_ = path;
@@ -172,7 +167,7 @@ bool Recorder::Flush(std::string& error) {
   }
   lastFlush_ = std::chrono::steady_clock::now();
   if (writing_.empty()) return true;
-  const bool emptied = started_ || ::ftruncate(::fileno(file_), 0) == 0;
+  const bool emptied = started_ || EmptyFile(file_);
   started_ = true;
   const bool written = emptied &&
                        std::fwrite(writing_.data(), 1, writing_.size(), file_) == writing_.size() &&
@@ -202,7 +197,7 @@ bool Recorder::Close(std::string& error) {
   // Nothing was recorded: a file made for it goes again.
   if (!started_ && created_) {
     std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    std::filesystem::remove(PathOfUtf8(path_), ignored);
   }
   return ok && !failed_;
 }

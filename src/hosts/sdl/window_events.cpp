@@ -9,6 +9,7 @@
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/screenshot.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -116,17 +117,16 @@ void WindowEvents::UpdateTitle() {
 void WindowEvents::TakeShot() {
   mailbox_.TakeNewer(shotGeneration_, shotPixels_);  // the newest picture the game published
   if (shotsFolder_.empty())
-    shotsFolder_ =
-        options_.shots.empty() ? PicturesFolder() : std::filesystem::path(options_.shots);
+    shotsFolder_ = options_.shots.empty() ? PicturesFolder() : PathOfUtf8(options_.shots);
   std::string error;
   const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
   if (!path) {
     std::fprintf(stderr, "plonk: %s\n", error.c_str());
     return;
   }
-  std::printf("plonk: screenshot saved to %s\n", path->c_str());
+  std::printf("plonk: screenshot saved to %s\n", Utf8OfPath(*path).c_str());
   std::fflush(stdout);
-  saved_ = path->filename().string();
+  saved_ = Utf8OfPath(path->filename());
   savedUntil_ = Steady::now() + kSavedShown;
   UpdateTitle();
 }

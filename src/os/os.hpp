@@ -1,0 +1,55 @@
+#pragma once
+
+// What differs between the systems the programs run on (POSIX, Windows): arguments, the
+// console, file names and files, the pictures folder. Each system has its own file
+// (os_posix.cpp, os_windows.cpp); the callers do not know which.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plonk {
+
+// The program's arguments in UTF-8. POSIX hands main bytes already; Windows hands it the
+// ANSI code page, so they are taken again from the wide command line.
+class ProgramArguments {
+ public:
+  ProgramArguments(int argc, char** argv);
+  int Count() const { return static_cast<int>(pointers_.size()) - 1; }
+  // argv as getopt takes it, ending in a null pointer.
+  char** Values() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
+// Before anything is printed: a window program started from a console writes there (when its
+// output is not sent elsewhere already), and the standard streams carry bytes as they are, so
+// a text is the same on every system (no \r before \n).
+void PrepareStandardStreams();
+
+// A file name given in UTF-8 (an argument, a script) as a path, and back, for messages.
+std::filesystem::path PathOfUtf8(std::string_view text);
+std::string Utf8OfPath(const std::filesystem::path& path);
+
+// std::fopen for any path, the mode as fopen's, always binary.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+// A file created or emptied for writing, as a descriptor (for libraries that take one);
+// -1 with errno set.
+int CreateFileDescriptor(const std::filesystem::path& path);
+// A file to be replaced: created when it is not there (created says so), else opened for
+// writing without emptying it yet; nullptr with errno set.
+std::FILE* OpenToReplace(const std::filesystem::path& path, bool& created);
+// Empties a file opened by OpenToReplace; false with errno set.
+bool EmptyFile(std::FILE* file);
+// Writes a file's data through to the disk; false with errno set.
+bool SyncFile(std::FILE* file);
+
+// Where the player's pictures go: the system's pictures folder (xdg-user-dir PICTURES; on
+// Windows the Known Folder for pictures), else the home folder, else the current one.
+std::filesystem::path PicturesFolder();
+
+}  // namespace plonk
