@@ -95,9 +95,9 @@ windows:
 	bash tools/windows/package.sh
 windows-test:
 	@test -f build/windows/build/app/plonk.exe || $(MAKE) --no-print-directory windows
-	cmake --preset release
-	cmake --build --preset release --target plonk plonk-replay
-	bash tests/windows/run_wine_tests.sh build/release/app build/windows/build/app
+	cmake --preset $(TEST_PRESET)
+	cmake --build --preset $(TEST_PRESET) --target plonk plonk-replay
+	bash tests/windows/run_wine_tests.sh build/$(TEST_PRESET)/app build/windows/build/app
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
