@@ -31,6 +31,12 @@ class ProgramArguments {
 // a text is the same on every system (no \r before \n).
 void PrepareStandardStreams();
 
+// Ctrl+C, Ctrl+Break and the console window closed (or the session ending) ask the program to
+// stop, as SIGINT and SIGTERM do on POSIX, where the window's library already turns those into
+// its quit event: on Windows stop is called then, from a thread of the system's, and the
+// program has a few seconds to end on its own. stop must be safe to call from any thread.
+void OnStopRequest(void (*stop)());
+
 // A file name given in UTF-8 (an argument, a script) as a path, and back, for messages.
 std::filesystem::path PathOfUtf8(std::string_view text);
 std::string Utf8OfPath(const std::filesystem::path& path);

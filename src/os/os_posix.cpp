@@ -14,6 +14,8 @@ ProgramArguments::ProgramArguments(int argc, char** argv) : pointers_(argv, argv
 
 void PrepareStandardStreams() {}
 
+void OnStopRequest(void (*)()) {}
+
 std::filesystem::path PathOfUtf8(std::string_view text) {
   return std::filesystem::path(text);
 }

@@ -44,6 +44,18 @@ bool IsOpen(HANDLE handle) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+void (*stopRequested)() = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (stopRequested == nullptr) return FALSE;
+  stopRequested();
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // The console is going (closed, logged off, shut down): returning would end the process at
+  // once, so this thread waits while the program ends itself, which ends this thread too.
+  Sleep(10000);
+  return TRUE;
+}
+
 }  // namespace
 
 ProgramArguments::ProgramArguments(int argc, char** argv) {
@@ -74,6 +86,11 @@ void PrepareStandardStreams() {
     const int fd = _fileno(stream);
     if (fd >= 0) _setmode(fd, _O_BINARY);
   }
+}
+
+void OnStopRequest(void (*stop)()) {
+  stopRequested = stop;
+  SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 }
 
 std::filesystem::path PathOfUtf8(std::string_view text) {

@@ -14,7 +14,9 @@ find_python
 
 mkdir -p "$windows/../../wine-tests"
 work=$(mktemp -d "$(realpath "$windows/../../wine-tests")/run.XXXXXX")
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A home of the test's own: Wine links the prefix's Pictures and other folders to the home's.
+mkdir -p "$work/home"
+export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 stop_wine() {
   wineserver -k 2>/dev/null || true
   cleanup

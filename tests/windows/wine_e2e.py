@@ -10,7 +10,8 @@
   from plonk.exe, a window program, into a redirected standard output;
 - a Linux recording: made by plonk --record in the window, replayed by plonk-replay.exe to the
   Linux replay's outputs and the same "ended at P";
-- plonk.exe: its window shows the runner's title screen pixel for pixel; a session recorded
+- plonk.exe: its window shows the runner's title screen pixel for pixel; F12 saves the runner's
+  picture in the Pictures known folder; a session recorded
   under Wine (keys through XTEST) holds \\n line ends only and replays on Linux to the window's
   exit screen, and under Wine to the same outputs.
 Every check that waits polls with a timeout.
@@ -18,14 +19,17 @@ Every check that waits polls with a timeout.
 
 import concurrent.futures
 import os
+import re
 import shutil
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
 
+import screen_grab  # noqa: E402
 from e2e_driver import (Failure, Game, check_picture, instructions_shown, log,  # noqa: E402
                         runner_title_pictures, windows, xdotool)
 from session_e2e import escape_and_compare, keys, leave_title  # noqa: E402
@@ -139,6 +143,28 @@ class WineSession(Game):
         xdotool('windowfocus', '--sync', self.window)
 
 
+def screenshot(session, pictures):
+    """F12 at the title: the picture goes to Windows' Pictures folder, as a runner shot."""
+    keys('F12')
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        m = re.search(r'^plonk: screenshot saved to (.*)$', session.stdout(), re.M)
+        if m:
+            break
+        time.sleep(0.1)
+    else:
+        raise Failure('plonk.exe: F12 saved no screenshot: %r %r'
+                      % (session.stdout(), session.stderr()))
+    saved = m.group(1)
+    if not re.fullmatch(r'C:\\users\\[^\\]+\\Pictures\\plonk-\d{8}-\d{6}\.png', saved):
+        raise Failure('plonk.exe: F12 saved to %r, not the Pictures folder' % saved)
+    path = subprocess.run(['winepath', '-u', saved], capture_output=True, text=True,
+                          timeout=30).stdout.strip()
+    if screen_grab.read_indexed_png(path) not in pictures:
+        raise Failure('plonk.exe: %s is none of the runner\'s title pictures' % saved)
+    log('plonk.exe: F12 saved the runner\'s title picture to %s' % saved)
+
+
 def replay_on_wine(wine_replay, linux_outdir, what):
     """The script a session's check replayed on Linux, replayed by plonk-replay.exe."""
     script = os.path.join(linux_outdir, 'script.txt')
@@ -180,6 +206,7 @@ def wine_window_and_recording(linux_dir, windows_dir, workdir, pictures):
         log('plonk.exe: window %s, %dx%d' % (session.window, capture.width, capture.height))
         session.wait_for('instructions', instructions_shown, 60)
         check_picture(session, pictures, (capture.width, capture.height), 'plonk.exe title')
+        screenshot(session, pictures)
         leave_title(session)
         keys('Right', 'Right', 'Up', 'Left', 'Return', 'Left', 'Left', delay=120)
         _, ended, _, _ = escape_and_compare(session, os.path.join(linux_dir, 'plonk-replay'),

@@ -22,6 +22,7 @@
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/window_events.hpp"
+#include "os/os.hpp"
 #include "platform/errors.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
@@ -296,6 +297,11 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
   SDL_LogSetOutputFunction(&QuietLog, nullptr);
   std::string error;
   const bool started = SDL_Init(0) == 0 && StartVideo(error);
+  OnStopRequest([] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
   SDL_LogSetOutputFunction(previousLog, previousLogData);
   if (!started) {
     Complain("cannot open a window: no display at " + DisplaysTried() + ": " +
