@@ -13,4 +13,5 @@ target_compile_definitions(PkgConfig::SDL2 INTERFACE SDL_MAIN_HANDLED)
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 # localtime_r, which MinGW's time.h gives with the POSIX thread-safe functions.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
-add_link_options(-static)
+# No link time in the executables, so the same sources give the same files.
+add_link_options(-static -Wl,--no-insert-timestamp)

@@ -4,7 +4,8 @@
 # against, fetched with apt-get source through a sources list of our own in the build folder
 # (the machine's apt configuration is only read, never changed).
 #   tools/windows/deps.sh [BUILD_DIR]      default build/windows; the libraries go to BUILD_DIR/deps
-# A library already built (its stamp in BUILD_DIR/deps/stamps) is skipped.
+# A library already built (its stamp in BUILD_DIR/deps/stamps) is skipped. PLONK_JOBS (else
+# CMAKE_BUILD_PARALLEL_LEVEL, else one per core) compiles run at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build/windows}")
@@ -14,7 +15,7 @@ src_dir=$out/sources
 work=$out/deps-build
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
 triple=x86_64-w64-mingw32
-jobs=${PLONK_JOBS:-6}
+jobs=${PLONK_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 mkdir -p "$deps/stamps" "$src_dir" "$work"
 
 # The Linux build's library -> the source package and version it was built from.

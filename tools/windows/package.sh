@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the Windows build into build/windows/plonk-VERSION-windows-x64.zip: one folder holding
 # plonk.exe, plonk-replay.exe (they need no DLL of their own), the README, LICENSE and NOTICE,
-# and the man pages as text. The files carry the last commit's time, so the same sources give
+# the man pages as text, and in licenses/ the copyright files of what is linked into the
+# programs (the libraries' Debian sources, MinGW-w64's and GCC's runtimes). The files carry the last commit's time, so the same sources give
 # the same zip.
 #   tools/windows/package.sh [BUILD_DIR]     default build/windows (the programs in BUILD_DIR/build)
 set -euo pipefail
@@ -35,6 +36,14 @@ done
 cp "$root/README.md" "$stage/README.md"
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$root/NOTICE" "$stage/NOTICE.txt"
+mkdir -p "$stage/licenses"
+for lib in libsdl2:SDL2 libpng1.6:libpng zlib:zlib giflib:giflib; do
+  copyright=$(ls -d "$out"/sources/"${lib%%:*}"-*/debian/copyright 2>/dev/null | head -n 1)
+  [[ -f $copyright ]] || { echo "windows package: no source of ${lib%%:*} in $out/sources" >&2; exit 1; }
+  cp "$copyright" "$stage/licenses/${lib#*:}.txt"
+done
+cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/mingw-w64-runtime.txt"
+cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$stage/licenses/gcc-runtime.txt"
 for page in plonk plonk-replay; do
   # Plain text: no terminal escapes, no overstriking.
   GROFF_NO_SGR=1 groff -man -T utf8 -P -c "$root/man/$page.6" | col -bx >"$stage/$page.txt"
