@@ -97,7 +97,7 @@ windows-test:
 	@test -f build/windows/build/app/plonk.exe || $(MAKE) --no-print-directory windows
 	cmake --preset $(TEST_PRESET)
 	cmake --build --preset $(TEST_PRESET) --target plonk plonk-replay
-	bash tests/windows/run_wine_tests.sh build/$(TEST_PRESET)/app build/windows/build/app
+	bash tests/windows/run_wine_tests.sh build/$(TEST_PRESET)/app build/windows/build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

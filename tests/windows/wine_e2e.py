@@ -230,9 +230,10 @@ def main():
     try:
         replays(os.path.join(linux_dir, 'plonk-replay'), wine_replay, workdir)
         texts(linux_dir, windows_dir)
+        # The Linux window first, while no window of Wine's is on the display.
+        linux_recording(linux_dir, wine_replay, workdir)
         pictures = runner_title_pictures(os.path.join(linux_dir, 'plonk-replay'), workdir)
         wine_window_and_recording(linux_dir, windows_dir, workdir, pictures)
-        linux_recording(linux_dir, wine_replay, workdir)
     except Failure as failure:
         print('wine: FAILED: %s' % failure, file=sys.stderr, flush=True)
         return 1
