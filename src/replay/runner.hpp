@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/game.hpp"
+#include "hosts/virtual/script_input.hpp"
 #include "hosts/virtual/virtual_host.hpp"
 #include "script/script.hpp"
 
@@ -28,9 +29,6 @@ using GameEntry = std::function<void(Game&)>;
 // OutputError when an output cannot be written.
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry = StartProgram);
-
-// The key event a script line hands the virtual host; none for the lines that are not keys.
-std::optional<InputEvent> InputOf(const ScriptEvent& event);
 
 // The last line of standard output: "ended at P", "stopped at P" or "error at P: MESSAGE".
 std::string Summary(const ReplayResult& result);

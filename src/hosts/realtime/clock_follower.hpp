@@ -33,6 +33,9 @@ class ClockFollower {
         aheadLimit_(latencyPeriods / 2),
         behindLimit_(std::max(kMinBehindPeriods, 4 * blockPeriods)) {}
 
+  // The next Follow jumps to its target, as the first one does.
+  void Restart() { anchored_ = false; }
+
   // target: the timeline position the block's first sample should have; position: where the
   // synthesiser's next sample is.
   Step Follow(double target, double position) {

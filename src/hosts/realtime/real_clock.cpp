@@ -43,6 +43,11 @@ void RealClock::Restart() {
   startHundredths_.store(LocalHundredths(std::chrono::system_clock::now()));
 }
 
+void RealClock::Rebase(std::int64_t period, SteadyClock::time_point at) {
+  startNanos_.store(NanosOf(at) - PeriodToNanos(std::max<std::int64_t>(period, 0)),
+                    std::memory_order_release);
+}
+
 RealClock::SteadyClock::time_point RealClock::InstantOf(std::int64_t n) const {
   return SteadyClock::time_point(std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::nanoseconds(StartNanos() + PeriodToNanos(n))));

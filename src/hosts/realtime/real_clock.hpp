@@ -21,6 +21,9 @@ class RealClock {
   RealClock();
   // Makes period 0 now (before any wait).
   void Restart();
+  // Puts the timeline so that period falls at the instant at (a watched recording's, which
+  // the sound follows; the period a take-over goes live from). Not while suspended.
+  void Rebase(std::int64_t period, SteadyClock::time_point at);
 
   // Blocks from period now until period end (kForever for no limit) and returns end; with
   // wakeOnKeyDown a key-down waiting in the inbox ends it early, at the first period after now

@@ -37,6 +37,34 @@ inline ViewRect Letterbox(int outWidth, int outHeight) {
   return r;
 }
 
+// A thin progress bar in the letterbox: across the border below the picture, or up the border
+// to its right; never over the picture. Empty (w or h 0) when the border is too thin for one.
+// track is the whole bar, filled its first fraction (0..1).
+struct ProgressBar {
+  ViewRect track;
+  ViewRect filled;
+};
+inline ProgressBar LetterboxBar(int outWidth, int outHeight, double fraction) {
+  const ViewRect view = Letterbox(outWidth, outHeight);
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  ProgressBar bar;
+  const int below = outHeight - view.y - view.h;
+  const int right = outWidth - view.x - view.w;
+  if (below >= 4) {
+    const int thickness = std::clamp(below / 3, 2, 6);
+    bar.track = {view.x, view.y + view.h + (below - thickness) / 2, view.w, thickness};
+    bar.filled = bar.track;
+    bar.filled.w = static_cast<int>(fraction * bar.track.w);
+  } else if (right >= 4) {
+    const int thickness = std::clamp(right / 3, 2, 6);
+    bar.track = {view.x + view.w + (right - thickness) / 2, view.y, thickness, view.h};
+    bar.filled = bar.track;
+    bar.filled.h = static_cast<int>(fraction * bar.track.h);
+    bar.filled.y = bar.track.y + bar.track.h - bar.filled.h;  // it fills from the bottom up
+  }
+  return bar;
+}
+
 // The whole multiple of a size that reaches at least wanted, within limit.
 inline int UpscaleFactor(int size, int wanted, int limit) {
   const int factor = (wanted + size - 1) / size;

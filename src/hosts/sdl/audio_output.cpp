@@ -68,6 +68,13 @@ void AudioOutput::Fill(float* out, int frames) {
     std::fill(samples.begin(), samples.end(), 0.0f);
     return;
   }
+  const float wanted = silent_.load() ? 0.0f : 1.0f;
+  if (wanted == 0.0f && gain_ == 0.0f) {
+    std::fill(samples.begin(), samples.end(), 0.0f);
+    return;
+  }
+  // Back from silence, the sound starts where the clock is now, not where it fell silent.
+  if (gain_ == 0.0f) follower_->Restart();
   const double target = clock_.PeriodsAt(RealClock::SteadyClock::now()) - latencyPeriods_;
   const ClockFollower::Step step = follower_->Follow(target, synth_->Position());
   if (step.jump) synth_->SetPosition(step.position);
@@ -75,6 +82,16 @@ void AudioOutput::Fill(float* out, int frames) {
   std::array<ToneRecord, ToneSchedule::kCapacity> tones;
   const std::size_t count = tones_.Snapshot(synth_->Position(), tones);
   synth_->Render(std::span<const ToneRecord>(tones.data(), count), samples);
+  if (gain_ != wanted) Fade(samples, wanted);
+}
+
+void AudioOutput::Fade(std::span<float> samples, float wanted) {
+  // About 5 ms from one gain to the other, then the rest at the new gain.
+  const float step = 1.0f / std::max(1.0f, static_cast<float>(spec_.freq) * 0.005f);
+  for (float& sample : samples) {
+    gain_ = wanted > gain_ ? std::min(wanted, gain_ + step) : std::max(wanted, gain_ - step);
+    sample *= gain_;
+  }
 }
 
 }  // namespace plonk

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "hosts/realtime/clock_follower.hpp"
@@ -30,12 +32,17 @@ class AudioOutput {
   int BlockFrames() const { return spec_.samples; }
   double LatencySeconds() const { return latencySeconds_; }
 
+  // Silent or not, fading over a few milliseconds so that neither the stop nor the start
+  // clicks (a watched recording plays its sound only at its normal speed). Any thread.
+  void SetSilent(bool silent) { silent_.store(silent); }
+
   // The sound never lags the game by more than this.
   static constexpr double kMaxLatencySeconds = 0.030;
 
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
   void Fill(float* out, int frames);
+  void Fade(std::span<float> samples, float wanted);
 
   RealClock& clock_;
   ToneSchedule& tones_;
@@ -46,6 +53,8 @@ class AudioOutput {
   double latencyPeriods_ = 0;
   std::unique_ptr<ToneSynth> synth_;
   std::unique_ptr<ClockFollower> follower_;
+  std::atomic<bool> silent_{false};
+  float gain_ = 1.0f;  // the callback's: where the last fade left off
 };
 
 }  // namespace plonk

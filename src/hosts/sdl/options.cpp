@@ -16,7 +16,8 @@ enum OptionId : int {
   kScale,
   kRecord,
   kShots,
-  kNoPause
+  kNoPause,
+  kPlay
 };
 
 constexpr option kLongOptions[] = {
@@ -27,6 +28,7 @@ constexpr option kLongOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"shots", required_argument, nullptr, kShots},
     {"no-pause", no_argument, nullptr, kNoPause},
+    {"play", required_argument, nullptr, kPlay},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -48,7 +50,7 @@ std::string Typed(char** argv, int index) {
 }  // namespace
 
 std::string HelpText() {
-  return "usage: plonk [OPTION]...\n"
+  return "usage: plonk [OPTION]... [FILE]\n"
          "Plonkatronicwhizzle, the paddle-and-ball game.\n"
          "\n"
          "Keys:\n"
@@ -65,12 +67,25 @@ std::string HelpText() {
          "  A gamepad: d-pad or left stick moves, A laser, B missile, X serve, Y sound,\n"
          "  Back leaves, Start is help; any button is a key.\n"
          "\n"
+         "Keys while watching a recording (--play):\n"
+         "  Space           pause and go on (at the end: play again from the start)\n"
+         "  .               one frame on, while paused\n"
+         "  Left, Right     5 s back, 5 s on\n"
+         "  PageUp, PageDown  60 s back, 60 s on\n"
+         "  Home, End       the start, the end\n"
+         "  -, + (or =)     slower, faster: 1/4, 1/2, 1, 2, 4, 8 and 16 times\n"
+         "  T               take over: play on from here yourself\n"
+         "  Escape          quit\n"
+         "  The sound plays at the normal speed only. A file dropped on the window plays.\n"
+         "\n"
          "Options:\n"
          "  --fullscreen    start in fullscreen\n"
          "  --scale N       a window of N x 320x240 pixels, N from 1 to 8\n"
          "  --record FILE   write the session to FILE as a script plonk-replay replays\n"
          "  --shots DIR     where F12 saves screenshots (default: the pictures folder)\n"
          "  --no-pause      keep playing while the window is away (minimised or unfocused)\n"
+         "  --play FILE     watch a recording (or any plonk-replay script); FILE alone does too;\n"
+         "                  with --record, a game taken over is recorded from its start\n"
          "  --help          show this and exit\n"
          "  --version       show the version and exit\n";
 }
@@ -116,6 +131,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case kNoPause:
         parsed.options.pauseAway = false;
         break;
+      case kPlay:
+        if (*optarg == 0) return Fail("plonk: --play needs a file name");
+        parsed.options.play = optarg;
+        break;
       case ':':
         return Fail("plonk: " + Typed(argv, before) + " needs a value");
       default: {
@@ -142,6 +161,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       }
     }
   }
+  // A file alone is one to watch (the desktop's "Open with").
+  if (optind < argc && parsed.options.play.empty() && *argv[optind] != 0)
+    parsed.options.play = argv[optind++];
   if (optind < argc)
     return Fail("plonk: unexpected argument \"" + std::string(argv[optind]) + "\"");
   return parsed;

@@ -13,6 +13,7 @@ struct ProgramOptions {
   std::string shots;   // F12's folder (empty: the pictures folder)
   bool pauseAway = true;
   std::string applicationId;  // the window class the desktop knows the game by
+  std::string play;           // a recording (or any runner script) to watch (empty: play)
 };
 
 inline constexpr int kMaxScale = 8;
@@ -32,6 +33,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv);
 std::string HelpText();
 // The line that follows an error's own.
 inline constexpr std::string_view kUsageHint =
-    "usage: plonk [OPTION]...  (plonk --help lists them)";
+    "usage: plonk [OPTION]... [FILE]  (plonk --help lists them)";
 
 }  // namespace plonk

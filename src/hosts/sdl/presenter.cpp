@@ -151,6 +151,7 @@ void Presenter::ComposeSurface() {
     scaler_.Draw(picture_, colours_, PixelArea{0, 0, view.w, view.h}, origin, pitch);
     dirty_[dirtyCount_++] = SDL_Rect{0, 0, surface->w, surface->h};
     stale_ = false;
+    barStale_ = true;  // the border was cleared
   } else {
     std::array<PixelArea, kMaxAreas> changed;
     const int count = ChangedAreas(drawn_, picture_, changed);
@@ -163,6 +164,7 @@ void Presenter::ComposeSurface() {
   }
   drawn_ = picture_;
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (barStale_) DrawBarSurface(surface);
 }
 
 void Presenter::UploadTexture() {
@@ -216,6 +218,47 @@ void Presenter::ComposeRenderer() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, targets_ ? scaled_ : screen_, nullptr, &destination);
+  DrawBarRenderer(outWidth, outHeight);
+}
+
+bool Presenter::SetBar(double fraction) {
+  if (fraction == bar_) return false;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const ProgressBar before = LetterboxBar(width, height, bar_);
+  const ProgressBar after = LetterboxBar(width, height, fraction);
+  const bool seen = (bar_ < 0) != (fraction < 0) || before.filled != after.filled;
+  bar_ = fraction;
+  barStale_ = barStale_ || seen;
+  return seen;
+}
+
+void Presenter::DrawBarSurface(SDL_Surface* surface) {
+  barStale_ = false;
+  if (bar_ < 0) return;
+  const ProgressBar bar = LetterboxBar(std::max(outWidth_, 1), std::max(outHeight_, 1), bar_);
+  if (bar.track.w <= 0 || bar.track.h <= 0) return;
+  const SDL_Rect track{bar.track.x, bar.track.y, bar.track.w, bar.track.h};
+  const SDL_Rect filled{bar.filled.x, bar.filled.y, bar.filled.w, bar.filled.h};
+  SDL_FillRect(surface, &track, SDL_MapRGB(surface->format, 48, 48, 48));
+  if (filled.w > 0 && filled.h > 0)
+    SDL_FillRect(surface, &filled, SDL_MapRGB(surface->format, 170, 170, 170));
+  if (dirtyCount_ < static_cast<int>(dirty_.size()))
+    dirty_[static_cast<std::size_t>(dirtyCount_++)] = track;
+}
+
+void Presenter::DrawBarRenderer(int outWidth, int outHeight) {
+  barStale_ = false;
+  if (bar_ < 0) return;
+  const ProgressBar bar = LetterboxBar(std::max(outWidth, 1), std::max(outHeight, 1), bar_);
+  if (bar.track.w <= 0 || bar.track.h <= 0) return;
+  const SDL_Rect track{bar.track.x, bar.track.y, bar.track.w, bar.track.h};
+  const SDL_Rect filled{bar.filled.x, bar.filled.y, bar.filled.w, bar.filled.h};
+  SDL_SetRenderDrawColor(renderer_, 48, 48, 48, 255);
+  SDL_RenderFillRect(renderer_, &track);
+  SDL_SetRenderDrawColor(renderer_, 170, 170, 170, 255);
+  if (filled.w > 0 && filled.h > 0) SDL_RenderFillRect(renderer_, &filled);
 }
 
 void Presenter::Show() {

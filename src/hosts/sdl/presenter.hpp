@@ -50,6 +50,9 @@ class Presenter {
   // borderless one covering the display instead.
   void ToggleFullscreen();
   SDL_Window* Window() const { return window_; }
+  // A progress bar in the letterbox, filled to fraction (0..1; below 0: none). Returns
+  // whether the window needs a present to show the change.
+  bool SetBar(double fraction);
 
   // Whether presenting waits for the display's refresh (tried out when the window opens).
   bool HasVsync() const { return vsync_; }
@@ -63,6 +66,10 @@ class Presenter {
   void ComposeSurface();
   void ComposeRenderer();
   void UploadTexture();
+  // The bar as it stands, for an output of that size; for the window's pixels, its area goes
+  // with the next Show.
+  void DrawBarSurface(SDL_Surface* surface);
+  void DrawBarRenderer(int outWidth, int outHeight);
   bool PresentsWaitForRefresh();
 
   SDL_Window* window_ = nullptr;
@@ -72,6 +79,8 @@ class Presenter {
   Screen::Pixels picture_{};
   bool stale_ = true;  // everything must be drawn again
   bool vsync_ = false;
+  double bar_ = -1;  // the progress bar's fraction; below 0: none
+  bool barStale_ = false;
 
   // The window's pixels.
   SDL_Surface* surface_ = nullptr;  // as last drawn into; the window owns it

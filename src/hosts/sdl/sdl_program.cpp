@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
+#include "hosts/sdl/watch_window.hpp"
 #include "hosts/sdl/window_events.hpp"
 #include "os/os.hpp"
 #include "platform/errors.hpp"
@@ -67,7 +69,7 @@ void ShapeWindow(const ProgramOptions& options, const WindowIcon& icon, Presente
 }
 
 int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorder* recorder,
-                  const std::function<void(Platform&)>& game) {
+                  std::optional<WatchScript>& watched, const std::function<void(Platform&)>& game) {
   Presenter presenter;
   std::string error;
   if (!presenter.Open(error)) {
@@ -75,6 +77,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     return 1;
   }
   ShapeWindow(options, icon, presenter);
+  if (watched) return RunWatchWindow(options, presenter, recorder, std::move(*watched), game);
 
   Keyboard keyboard;  // the game thread's alone: the window posts keys to the inbox
   KeyInbox inbox;
@@ -151,10 +154,15 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
   Screen::Pixels shown{};
   std::uint64_t generation = 0;
   FramePacer pacer(presenter.HasVsync(), presenter.RefreshRate());
-  bool pending = true;  // something new to show
+  bool pending = true;                 // something new to show
+  std::optional<WatchScript> dropped;  // a recording dropped on the window: it plays next
   const auto handle = [&](const SDL_Event& event) {
     if (event.type == framePublished) {
       wakePending.store(false);
+      return;
+    }
+    if (event.type == SDL_DROPFILE) {
+      dropped = DroppedScript(event.drop);
       return;
     }
     switch (event.type) {
@@ -169,7 +177,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     }
   };
 
-  while (!events.Closing() && !outcome.done.load()) {
+  while (!events.Closing() && !outcome.done.load() && !dropped) {
     // Sleep until an event, a published picture, the pacer's next slot or the events' own next
     // deadline (a pad's repeat); wake now and then regardless, so that nothing is missed for
     // long.
@@ -184,7 +192,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     }
     events.Idle(Steady::now());
     flushRecording(false);
-    if (events.Closing() || outcome.done.load()) break;
+    if (events.Closing() || outcome.done.load() || dropped) break;
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;
       presenter.Upload(shown);
@@ -213,6 +221,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
     Complain(outcome.message);
     return 1;
   }
+  if (dropped) return RunWatchWindow(options, presenter, nullptr, std::move(*dropped), game);
   return 0;
 }
 
@@ -272,6 +281,24 @@ void QuietLog(void*, int, SDL_LogPriority, const char*) {}
 
 int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
                   const std::function<void(Platform&)>& game) {
+  // A file to watch is read whole first: a bad one stops plonk before any window opens.
+  std::optional<WatchScript> watched;
+  if (!options.play.empty()) {
+    std::string error;
+    watched.emplace();
+    if (!LoadWatchFile(options.play, *watched, error)) {
+      Complain(error);
+      return 2;
+    }
+    std::error_code ignored;
+    if (!options.record.empty() &&
+        std::filesystem::equivalent(options.play, options.record, ignored)) {
+      Complain("--record " + options.record +
+               " is the recording being played: it is never written to");
+      return 2;
+    }
+    if (watched->endsEarly) Complain(options.play + ": recording ends early");
+  }
   // A recording that cannot be written stops the game before any window opens.
   std::optional<Recorder> recorder;
   if (!options.record.empty()) {
@@ -309,7 +336,7 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
     SDL_Quit();
     return 1;
   }
-  const int code = RunWithWindow(options, icon, recorder ? &*recorder : nullptr, game);
+  const int code = RunWithWindow(options, icon, recorder ? &*recorder : nullptr, watched, game);
   SDL_Quit();
   return code;
 }

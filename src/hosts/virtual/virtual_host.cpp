@@ -63,6 +63,7 @@ std::int64_t VirtualHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKe
       next = std::min(next, checkpoints_[nextCheckpoint_]);
     }
     if (next == kForever) throw std::logic_error("the game waits forever with nothing scripted");
+    Reaching(next);
     period_ = next;
 
     bool keyWentDown = false;

@@ -52,6 +52,11 @@ class VirtualHost : public Host {
   // The period the virtual clock has reached.
   std::int64_t Period() const { return period_; }
 
+ protected:
+  // Called as the clock is about to move on to period, before that period's events: a host
+  // that paces the run (in real time) waits here, and may throw to leave the run there.
+  virtual void Reaching(std::int64_t period) { (void)period; }
+
  private:
   void ApplyInput(const InputEvent& event);
   void FireCheckpointsUpTo(std::int64_t period);

@@ -143,5 +143,32 @@ TEST(SdlViewGeometry, WindowAndPictureSizes) {
   EXPECT_EQ(UpscaleFactor(320, 8000, 4096), 12);
 }
 
+// The watching progress bar stays in the border, clear of the picture, or is not drawn.
+TEST(SdlViewGeometry, ProgressBarInTheLetterbox) {
+  struct Case {
+    int width, height;
+    double fraction;
+    ViewRect track, filled;
+  };
+  const Case cases[] = {
+      {960, 720, 0.5, {}, {}},                                           // no border
+      {960, 722, 0.5, {}, {}},                                           // one too thin
+      {800, 1000, 0.25, {0, 800 + 97, 800, 6}, {0, 897, 200, 6}},        // below, at most 6 thick
+      {800, 612, 1.0, {0, 608, 800, 2}, {0, 608, 800, 2}},               // a 6-pixel border
+      {1920, 1080, 0.5, {1680 + 117, 0, 6, 1080}, {1797, 540, 6, 540}},  // up the right side
+      {1920, 1080, -3.0, {1797, 0, 6, 1080}, {1797, 1080, 6, 0}},
+  };
+  for (const Case& c : cases) {
+    const ProgressBar bar = LetterboxBar(c.width, c.height, c.fraction);
+    EXPECT_EQ(bar.track, c.track) << c.width << "x" << c.height;
+    EXPECT_EQ(bar.filled, c.filled) << c.width << "x" << c.height;
+    const ViewRect view = Letterbox(c.width, c.height);
+    const bool overlaps = bar.track.w > 0 && bar.track.x < view.x + view.w &&
+                          view.x < bar.track.x + bar.track.w && bar.track.y < view.y + view.h &&
+                          view.y < bar.track.y + bar.track.h;
+    EXPECT_FALSE(overlaps) << c.width << "x" << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace plonk

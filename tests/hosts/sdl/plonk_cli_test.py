@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-HINT = 'usage: plonk [OPTION]...  (plonk --help lists them)'
+HINT = 'usage: plonk [OPTION]... [FILE]  (plonk --help lists them)'
 NO_DISPLAY = ('plonk: cannot open a window: no display at DISPLAY (not set) or '
               'WAYLAND_DISPLAY (not set): ')
 
@@ -34,7 +34,12 @@ CASES = [
     (['-f'], 'err', 'plonk: unknown option -f', HINT, 2),
     (['--s', '2'], 'err', 'plonk: ambiguous option --s (--scale, --shots)', HINT, 2),
     (['--no-pause=yes'], 'err', 'plonk: --no-pause takes no value', HINT, 2),
-    (['game.txt'], 'err', 'plonk: unexpected argument "game.txt"', HINT, 2),
+    (['/nonexistent/game.txt'], 'err',
+     'plonk: cannot read /nonexistent/game.txt: No such file or directory', None, 2),
+    (['--play', '/nonexistent/game.txt'], 'err',
+     'plonk: cannot read /nonexistent/game.txt: No such file or directory', None, 2),
+    (['--play='], 'err', 'plonk: --play needs a file name', HINT, 2),
+    (['a.txt', 'b.txt'], 'err', 'plonk: unexpected argument "b.txt"', HINT, 2),
     (['--record', '/nonexistent-folder/rec.txt'], 'err',
      'plonk: cannot write the recording /nonexistent-folder/rec.txt: No such file or directory',
      None, 2),
@@ -73,7 +78,8 @@ def main():
     # The help names every option and the screenshot key.
     help_text = run(plonk, ['--help'], env).stdout
     for word in ('--fullscreen', '--scale N', '--record FILE', '--shots DIR', '--no-pause',
-                 '--help', '--version', 'F12', 'Escape'):
+                 '--play FILE', '--help', '--version', 'F12', 'Escape', 'PageUp, PageDown',
+                 'Home, End', 'take over'):
         if word not in help_text:
             failures.append('--help does not mention %s' % word)
     # An empty SDL_VIDEODRIVER is no driver asked for: SDL's invisible drivers stay out of
@@ -97,6 +103,39 @@ def main():
             if left != earlier:
                 failures.append('--record with no display left %r in place of %r'
                                 % (left, earlier))
+    # Files to watch: each bad one stops plonk before any window with a line naming it (and
+    # the script's line); a good one goes on to look for the display. None is written to.
+    with tempfile.TemporaryDirectory() as work:
+        def fixture(name, data):
+            path = os.path.join(work, name)
+            with open(path, 'wb') as f:
+                f.write(data)
+            return path
+        header = b'# A session of plonk, recorded with --record; replay it with plonk-replay.\n'
+        good = fixture('good.txt', header + b'clock 10:00:00.00\n5 key Space\n900 stop\n')
+        crashed = fixture('crashed.txt', header + b'5 key Space\n900 key Le')
+        rows = [
+            ([fixture('empty.txt', b'')], 2, 'empty.txt: the file is empty: there is nothing to play'),
+            ([fixture('picture.png', b'\x89PNG\r\n\x1a\n\0\0\0\rIHDR')], 2,
+             'picture.png: script line 1: '),
+            ([fixture('bad.txt', b'10 key Space\n20 key Nope\n')], 2, 'bad.txt: script line 2: '),
+            (['--play', good, '--record', good], 2, 'is the recording being played'),
+            ([good], 1, NO_DISPLAY),
+            (['--play', crashed], 1, 'plonk: ' + crashed + ': recording ends early'),
+        ]
+        before = {name: open(os.path.join(work, name), 'rb').read() for name in os.listdir(work)}
+        for argv, code, text in rows:
+            result = run(plonk, argv, env)
+            print('%-48s | %-90s | %d' % (' '.join(os.path.basename(a) for a in argv),
+                                          result.stderr.splitlines()[0] if result.stderr else '',
+                                          result.returncode))
+            if result.returncode != code or text not in result.stderr.splitlines()[0]:
+                failures.append('%r: exit %d, err %r' % (argv, result.returncode, result.stderr))
+            if code == 2 and 'window' in result.stderr:
+                failures.append('%r looked for a display' % argv)
+        after = {name: open(os.path.join(work, name), 'rb').read() for name in os.listdir(work)}
+        if after != before:
+            failures.append('playing changed the files: %r' % sorted(after))
     for failure in failures:
         print('FAILED: ' + failure, file=sys.stderr)
     return 1 if failures else 0

@@ -1,0 +1,77 @@
+#include <stdexcept>
+
+#include "hosts/watch/watch.hpp"
+
+namespace plonk {
+
+namespace {
+
+// What --record and the page write first.
+constexpr std::string_view kRecordingHeader = "# A session of plonk";
+
+}  // namespace
+
+WatchScript ReadWatchScript(std::string_view text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    throw std::invalid_argument("the file is empty: there is nothing to play");
+  }
+  const bool recording = text.starts_with(kRecordingHeader);
+  // A recording cut short by a crash plays as far as its last whole line.
+  if (recording && !text.ends_with('\n')) {
+    const std::size_t lastNewline = text.rfind('\n');
+    text = lastNewline == std::string_view::npos ? std::string_view{}
+                                                 : text.substr(0, lastNewline + 1);
+  }
+  WatchScript watched;
+  watched.script = ParseScript(text);
+  watched.last = EndPeriod(watched.script);
+  if (recording) {
+    bool stopped = false;
+    for (const ScriptEvent& event : watched.script.events) {
+      stopped = stopped || event.type == ScriptEvent::Type::Stop;
+    }
+    const bool ended =
+        text.starts_with("# ended at ") || text.find("\n# ended at ") != std::string_view::npos;
+    watched.endsEarly = !stopped && !ended;
+  }
+  return watched;
+}
+
+std::vector<WatchedAction> WatchedActionsUpTo(const Script& script, std::int64_t period) {
+  using Type = ScriptEvent::Type;
+  using Kind = WatchedAction::Kind;
+  std::vector<WatchedAction> actions;
+  for (const ScriptEvent& event : script.events) {
+    if (event.period > period) break;
+    const auto add = [&](Kind kind, Key key) { actions.push_back({event.period, kind, key}); };
+    switch (event.type) {
+      case Type::Key:
+        add(Kind::Press, event.key);
+        add(Kind::Release, event.key);
+        break;
+      case Type::Down:
+        add(Kind::Press, event.key);
+        break;
+      case Type::Up:
+        add(Kind::Release, event.key);
+        break;
+      case Type::Alt: {
+        const Key alt{KeyKind::Alt, 0};
+        add(Kind::Press, alt);
+        const std::string digits = std::to_string(event.code);
+        for (const char digit : digits) {
+          const Key keypad{KeyKind::Keypad, static_cast<char>(digit - '0')};
+          add(Kind::Press, keypad);
+          add(Kind::Release, keypad);
+        }
+        add(Kind::Release, alt);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return actions;
+}
+
+}  // namespace plonk
