@@ -119,7 +119,34 @@ def texts(linux_dir, windows_dir):
     log('texts: %d command lines print the same on Linux and Wine' % len(cases))
 
 
-class WineSession(Game):
+class Refinding:
+    """A game whose window may be replaced while it runs (Wine makes a new X window when a
+    renderer takes one over; a busy display may too): a window that can no longer be captured
+    is looked for again, among the game's windows, before the game is given up."""
+
+    def grab(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise Failure('%s: the game ended early with %s: %s'
+                              % (self.name, self.proc.returncode, self.stderr()))
+            capture = screen_grab.grab(self.window)
+            if capture is None:
+                for w in self.candidate_windows():
+                    found = screen_grab.grab(w)
+                    if found is not None and found.width >= 320 and found.height >= 240:
+                        log('%s: its window is now %s (was %s)' % (self.name, w, self.window))
+                        self.window, capture = w, found
+                        self.focus()
+                        break
+            if capture is not None:
+                self.last = capture
+                return capture
+            time.sleep(0.1)
+        raise Failure('%s: the window can no longer be captured' % self.name)
+
+
+class WineSession(Refinding, Game):
     """One run of plonk.exe under Wine, its window found by its title."""
 
     def __init__(self, plonk_exe, workdir, name, args):
@@ -178,8 +205,12 @@ def replay_on_wine(wine_replay, linux_outdir, what):
 
 def linux_recording(linux_dir, wine_replay, workdir):
     from session_e2e import Session
+
+    class LinuxSession(Refinding, Session):
+        pass
+
     record = os.path.join(workdir, 'linux-recording.txt')
-    session = Session(os.path.join(linux_dir, 'plonk'), workdir, 'linux',
+    session = LinuxSession(os.path.join(linux_dir, 'plonk'), workdir, 'linux',
                       ['--scale', str(SCALE), '--record', record])
     try:
         session.find_window()
