@@ -1,5 +1,6 @@
 // The game in its window. The command line picks the window's size and mode, a recording and
 // the screenshots' folder; see plonk --help.
+#include <csignal>
 #include <cstdio>
 
 #include "game/game.hpp"
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     case plonk::ParsedCommandLine::Action::Run:
       break;
   }
+#ifdef SIGPIPE
+  // A reader that went away (of the recording, of standard output) fails a write; the game
+  // goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   plonk::ProgramOptions options = parsed.options;
   options.applicationId = plonk::kAppId;
   return plonk::RunSdlProgram(options, plonk::GameIcon(), [](plonk::Platform& platform) {

@@ -128,15 +128,20 @@ int Run(int argc, char** argv) {
   const std::string& scriptName = line->operands[0];
   const auto text = ReadScript(scriptName);
   if (!text) return kBadUse;
+  const plonk::ReadableText readable = plonk::WholeLines(*text);
   plonk::Script script;
   try {
-    script = plonk::ParseScript(*text);
+    script = plonk::ParseScript(readable.text);
   } catch (const plonk::ScriptError& error) {
     Complain(error.what());
     return kBadUse;
   }
   const std::filesystem::path outDir = plonk::PathOfUtf8(line->operands[1]);
   if (!MakeOutDir(outDir)) return kBadUse;
+  if (readable.cutLine != 0) {
+    Complain("the recording ends early, at line " + std::to_string(readable.cutLine) +
+             ": replayed up to its last whole line");
+  }
 
   const plonk::ReplayResult result = plonk::RunReplay(script, outDir);
   // A summary that never arrived is a run nobody can read; the files in OUTDIR stay.

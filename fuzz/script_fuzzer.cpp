@@ -1,5 +1,6 @@
-// libFuzzer target for the replay script reader: any bytes either parse into a script that keeps
-// the reader's promises or are refused with a ScriptError naming a line of the input. Anything
+// libFuzzer target for the replay script reader: any bytes either parse, as the runner reads
+// them, into a script that keeps the reader's promises or are refused with a ScriptError naming
+// a line of the input. Anything
 // else (a crash, another exception, a leak, a hang) is a fault.
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,18 @@ void CheckScript(const plonk::Script& script, std::int64_t lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // What the runner reads: a recording cut short loses its cut line and nothing else.
+  const plonk::ReadableText readable = plonk::WholeLines(input);
+  const std::string_view text = readable.text;
+  Require(input.starts_with(text), "the part read is the input's start");
+  if (readable.cutLine != 0) {
+    Require(input.starts_with(plonk::kRecordingHeader), "only a recording is cut");
+    Require(text.empty() || text.ends_with('\n'), "whole lines are read");
+    Require(input.find('\n', text.size()) == std::string_view::npos, "only the last line goes");
+  } else {
+    Require(text.size() == size, "anything else is read whole");
+  }
   std::int64_t lines = 1;
   for (char c : text)
     lines += c == '\n';

@@ -27,7 +27,8 @@
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const touchRow = document.getElementById('touch');
-    const below = (touchRow.offsetHeight || 0) + (end.hidden ? 0 : end.offsetHeight + 12);
+    const below = (touchRow.offsetHeight || 0) + (end.hidden ? 0 : end.offsetHeight + 12) +
+                  (window.plonkWatch ? window.plonkWatch.below() : 0);
     const width = window.innerWidth;
     const height = Math.max(1, window.innerHeight - below);
     const fit = Math.min(width * ratio / 320, height * ratio / 240);
@@ -64,7 +65,8 @@
   function downloadRecording() {
     if (!ready) return;
     const at = Module._plonk_web_recording();
-    const text = Module.HEAPU8.slice(at, at + Module._plonk_web_recording_size());
+    const text = (window.plonkWatch && window.plonkWatch.watchedText()) ||
+                 Module.HEAPU8.slice(at, at + Module._plonk_web_recording_size());
     const d = new Date();
     const two = (n) => String(n).padStart(2, '0');
     const name = `plonk-${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
@@ -84,7 +86,8 @@
   // The picture, when it changed.
   function draw() {
     if (!ready) return;
-    const at = Module._plonk_web_frame();
+    // (A recording being watched has its own picture; watch.js.)
+    const at = (Module._plonk_web_watch_frame || Module._plonk_web_frame)();
     if (at === 0) return;
     image.data.set(Module.HEAPU8.subarray(at, at + 320 * 200 * 4));
     context.putImageData(image, 0, 0);
@@ -194,6 +197,9 @@
 
   // Keys: the web host maps KeyboardEvent.code and .key as the desktop window maps its keys.
   function postKey(kind, code, key, flags) {
+    // While a recording is watched its controls take the keys (watch.js).
+    const watched = window.plonkWatch ? window.plonkWatch.postKey(kind, code, key, flags) : -1;
+    if (watched >= 0) return watched;
     const at = Module._plonk_web_key_text();
     const text = encoder.encode(code.slice(0, 30) + '\0' + key.slice(0, 30) + '\0');
     Module.HEAPU8.set(text.subarray(0, 64), at);

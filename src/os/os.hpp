@@ -4,6 +4,7 @@
 // console, file names and files, the pictures folder. Each system has its own file
 // (os_posix.cpp, os_windows.cpp); the callers do not know which.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,13 +47,18 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 // A file created or emptied for writing, as a descriptor (for libraries that take one);
 // -1 with errno set.
 int CreateFileDescriptor(const std::filesystem::path& path);
-// A file to be replaced: created when it is not there (created says so), else opened for
-// writing without emptying it yet; nullptr with errno set.
-std::FILE* OpenToReplace(const std::filesystem::path& path, bool& created);
-// Empties a file opened by OpenToReplace; false with errno set.
-bool EmptyFile(std::FILE* file);
+// A descriptor for writing a file that is to be replaced: created when it is not there (created
+// says so), else opened without emptying it; regular says whether it is a regular file (not a
+// pipe or a terminal). -1 with errno set.
+int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular);
+// Writes a first part of data: the bytes written, or -1 with errno set.
+long WriteSome(int fd, std::string_view data);
+// Cuts a regular file to size bytes and leaves its write position there; false with errno set.
+bool CutFile(int fd, std::uint64_t size);
 // Writes a file's data through to the disk; false with errno set.
-bool SyncFile(std::FILE* file);
+bool SyncFile(int fd);
+// Closes a descriptor; false with errno set.
+bool CloseFile(int fd);
 
 // Where the player's pictures go: the system's pictures folder (xdg-user-dir PICTURES; on
 // Windows the Known Folder for pictures), else the home folder, else the current one.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,26 +33,40 @@ int CreateFileDescriptor(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-std::FILE* OpenToReplace(const std::filesystem::path& path, bool& created) {
+int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   created = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "w");
-  if (file == nullptr) {
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
+    fd = -1;
   }
-  return file;
+  regular = fd >= 0 && S_ISREG(info.st_mode);
+  return fd;
 }
 
-bool EmptyFile(std::FILE* file) {
-  return ::ftruncate(::fileno(file), 0) == 0;
+long WriteSome(int fd, std::string_view data) {
+  ssize_t written;
+  do {
+    written = ::write(fd, data.data(), data.size());
+  } while (written < 0 && errno == EINTR);
+  return static_cast<long>(written);
 }
 
-bool SyncFile(std::FILE* file) {
-  return ::fsync(::fileno(file)) == 0;
+bool CutFile(int fd, std::uint64_t size) {
+  const auto at = static_cast<off_t>(size);
+  return ::ftruncate(fd, at) == 0 && ::lseek(fd, at, SEEK_SET) == at;
+}
+
+bool SyncFile(int fd) {
+  return ::fsync(fd) == 0;
+}
+
+bool CloseFile(int fd) {
+  return ::close(fd) == 0 || errno == EINTR;
 }
 
 std::filesystem::path PicturesFolder() {

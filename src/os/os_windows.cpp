@@ -8,6 +8,7 @@
 #include <shlobj.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -120,29 +121,36 @@ int CreateFileDescriptor(const std::filesystem::path& path) {
                 _S_IREAD | _S_IWRITE);
 }
 
-std::FILE* OpenToReplace(const std::filesystem::path& path, bool& created) {
+int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular) {
   constexpr int kFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
   int fd = _wopen(path.c_str(), kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
   created = fd >= 0;
   if (fd < 0 && errno == EEXIST) fd = _wopen(path.c_str(), kFlags);
-  if (fd < 0) return nullptr;
-  std::FILE* file = _fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    _close(fd);
+  regular = fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+  return fd;
+}
+
+long WriteSome(int fd, std::string_view data) {
+  const auto size = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
+  return _write(fd, data.data(), size);
+}
+
+bool CutFile(int fd, std::uint64_t size) {
+  const auto at = static_cast<long long>(size);
+  const errno_t error = _chsize_s(fd, at);
+  if (error != 0) {
     errno = error;
+    return false;
   }
-  return file;
+  return _lseeki64(fd, at, SEEK_SET) == at;
 }
 
-bool EmptyFile(std::FILE* file) {
-  const errno_t error = _chsize_s(_fileno(file), 0);
-  if (error != 0) errno = error;
-  return error == 0;
+bool SyncFile(int fd) {
+  return _commit(fd) == 0;
 }
 
-bool SyncFile(std::FILE* file) {
-  return _commit(_fileno(file)) == 0;
+bool CloseFile(int fd) {
+  return _close(fd) == 0;
 }
 
 std::filesystem::path PicturesFolder() {

@@ -40,7 +40,7 @@ def windows():
 class Game:
     """One run of plonk."""
 
-    def __init__(self, plonk, workdir, name, extra_env=None, args=()):
+    def __init__(self, plonk, workdir, name, extra_env=None, args=(), stdout=None):
         self.name = name
         self.workdir = workdir
         self.audio = os.path.join(workdir, name + '.raw')
@@ -52,7 +52,8 @@ class Game:
         self.stdout_path = os.path.join(workdir, name + '.stdout')
         self.stderr_path = os.path.join(workdir, name + '.stderr')
         with open(self.stdout_path, 'w') as out, open(self.stderr_path, 'w') as err:
-            self.proc = subprocess.Popen([plonk, *args], env=env, stdout=out, stderr=err)
+            self.proc = subprocess.Popen([plonk, *args], env=env, stderr=err,
+                                         stdout=out if stdout is None else stdout)
         self.window = None
         self.last = None
 

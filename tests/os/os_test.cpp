@@ -66,25 +66,29 @@ TEST_F(OsTest, CreateOnlyRefusesAFileThatIsThere) {
   EXPECT_EQ(Read(In("shot.png")), "first");
 }
 
-TEST_F(OsTest, AFileToReplaceKeepsItsTextUntilEmptied) {
+TEST_F(OsTest, AFileToReplaceKeepsItsTextUntilCutAndIsWrittenWhereItWasCut) {
   bool created = false;
-  std::FILE* made = OpenToReplace(In("game.txt"), created);
+  bool regular = false;
+  int fd = OpenToReplace(In("game.txt"), created, regular);
+  ASSERT_GE(fd, 0);
   EXPECT_TRUE(created);
-  Write(made, "earlier game\n");
-  ASSERT_EQ(std::fclose(made), 0);
+  EXPECT_TRUE(regular);
+  EXPECT_EQ(WriteSome(fd, "earlier game\n"), 13);
+  ASSERT_TRUE(CloseFile(fd));
 
-  std::FILE* again = OpenToReplace(In("game.txt"), created);
-  ASSERT_NE(again, nullptr);
+  fd = OpenToReplace(In("game.txt"), created, regular);
+  ASSERT_GE(fd, 0);
   EXPECT_FALSE(created);
   EXPECT_EQ(Read(In("game.txt")), "earlier game\n");
-  ASSERT_TRUE(EmptyFile(again));
-  Write(again, "new\n");
-  ASSERT_EQ(std::fflush(again), 0);
-  EXPECT_TRUE(SyncFile(again));
-  ASSERT_EQ(std::fclose(again), 0);
-  EXPECT_EQ(Read(In("game.txt")), "new\n");
+  ASSERT_TRUE(CutFile(fd, 0));
+  EXPECT_EQ(WriteSome(fd, "1 key Left\n2 key Ri"), 19);
+  ASSERT_TRUE(CutFile(fd, 11));  // back to the last whole line
+  EXPECT_EQ(WriteSome(fd, "2 stop\n"), 7);
+  EXPECT_TRUE(SyncFile(fd));
+  ASSERT_TRUE(CloseFile(fd));
+  EXPECT_EQ(Read(In("game.txt")), "1 key Left\n2 stop\n");
 
-  EXPECT_EQ(OpenToReplace(In("no such folder/game.txt"), created), nullptr);
+  EXPECT_LT(OpenToReplace(In("no such folder/game.txt"), created, regular), 0);
   EXPECT_FALSE(created);
 }
 

@@ -97,6 +97,27 @@ TEST_F(ReplayCli, BadScriptNamesItsLineAndRunsNothing) {
   ExpectOneLineComplaint(junk);
 }
 
+// A recording cut mid-line (a full disk, a crash), from a file or standard input: replayed to
+// its last whole line, said in one line, exit 0. A script cut the same way is an error.
+TEST_F(ReplayCli, ARecordingCutShortIsReplayedAndSaidSo) {
+  const std::string recording = Slurp(Script("recorded_session.txt"));
+  const std::string cut = recording.substr(0, recording.find("3142 key Space") + 8);
+  WriteScratch("cut.txt", cut);
+  for (const bool piped : {false, true}) {
+    const Outcome outcome = piped ? Run({"-", Scratch("out").string()}, Scratch("cut.txt").string())
+                                  : Run({Scratch("cut.txt").string(), Scratch("out").string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err,
+              "plonk-replay: the recording ends early, at line 10: replayed up to its last whole "
+              "line\n");
+    EXPECT_EQ(LastLine(outcome.out), "stopped at 3088");
+  }
+  WriteScratch("script.txt", cut.substr(cut.find("\nclock") + 1));
+  const Outcome script = Run({Scratch("script.txt").string(), Scratch("out2").string()});
+  EXPECT_EQ(script.status, 2);
+  EXPECT_EQ(script.err, "plonk-replay: script line 6: missing key name\n");
+}
+
 TEST_F(ReplayCli, AnOutputThatCannotBeWrittenExitsWithOne) {
   // A valid name too long for any file system: the run starts, then the shot cannot be made.
   WriteScratch("long.txt", "0 shot " + std::string(300, 'x') + "\n");

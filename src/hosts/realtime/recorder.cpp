@@ -1,24 +1,13 @@
 #include "hosts/realtime/recorder.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <cstdio>
 #include <utility>
 
-#include "os/os.hpp"
 #include "platform/errors.hpp"
 #include "script/key_names.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
-
-namespace {
-
-std::string Reason() {
-  return std::strerror(errno);
-}
-
-}  // namespace
 
 std::string RecordingScript::ClockText(std::int32_t hundredths) {
   char text[16];
@@ -28,7 +17,7 @@ std::string RecordingScript::ClockText(std::int32_t hundredths) {
 }
 
 void RecordingScript::Begin(std::int32_t startHundredths, std::string_view origin) {
-  text_ += "# A session of plonk, ";
+  text_ += kRecordingHeader;
   text_ += origin;
   text_ += "; replay it with plonk-replay.\n";
   text_ += "# Key presses are written at the period the game took them. A '#' cannot be\n";
@@ -124,82 +113,82 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::Open(const std::string& path, std::string& error) {
-  // Opened now, so that a name that cannot be written stops plonk at once, but emptied only
-  // when the first lines are written: a game that never starts (no display) leaves an earlier
-  // recording of that name as it was.
-  file_ = OpenToReplace(PathOfUtf8(path), created_);
-  if (file_ == nullptr) {
-    error = "cannot write the recording " + path + ": " + Reason();
-    std::error_code ignored;
-    if (created_) std::filesystem::remove(PathOfUtf8(path), ignored);
+  RecordingFile file;
+  std::string reason;
+  if (!file.Open(path, reason)) {
+    error = "cannot write the recording " + path + ": " + reason;
     return false;
   }
-  path_ = path;
-  lastFlush_ = std::chrono::steady_clock::now();
+  writer_.emplace(std::move(file), path);
   return true;
+}
+
+bool Recorder::Collecting() {
+  if (!writer_) return false;
+  if (!writer_->GivenUp()) return true;
+  // Given up: nothing more is kept.
+  script_.DropText();
+  std::string().swap(lines_);
+  return false;
+}
+
+void Recorder::HandOver() {
+  if (script_.Text().empty()) return;
+  script_.TakeText(lines_);
+  writer_->Append(lines_);
 }
 
 void Recorder::Begin(std::int32_t startHundredths) {
   std::lock_guard lock(mutex_);
+  if (!writer_) return;
   script_.Begin(startHundredths, "recorded with --record");
+  HandOver();
+  writer_->Kick();
 }
 
 void Recorder::Note(std::int64_t period, const KeyAction& action) {
   std::lock_guard lock(mutex_);
+  if (!Collecting()) return;
   script_.Note(period, action);
+  HandOver();
 }
 
 void Recorder::Stopped(std::int64_t period) {
   std::lock_guard lock(mutex_);
+  if (!Collecting()) return;
   script_.Stopped(period);
+  HandOver();
 }
 
 void Recorder::Ended(std::int64_t period) {
   std::lock_guard lock(mutex_);
+  if (!Collecting()) return;
   script_.Ended(period);
+  HandOver();
 }
 
-bool Recorder::Flush(std::string& error) {
-  if (file_ == nullptr || failed_) return true;
-  {
-    std::lock_guard lock(mutex_);
-    script_.TakeText(writing_);
-  }
-  lastFlush_ = std::chrono::steady_clock::now();
-  if (writing_.empty()) return true;
-  const bool emptied = started_ || EmptyFile(file_);
-  started_ = true;
-  const bool written = emptied &&
-                       std::fwrite(writing_.data(), 1, writing_.size(), file_) == writing_.size() &&
-                       std::fflush(file_) == 0;
-  writing_.clear();
-  if (!written) {
-    failed_ = true;
-    error = "cannot write the recording " + path_ + ": " + Reason();
-    return false;
-  }
-  return true;
+std::optional<std::string> Recorder::TakeProblem() {
+  std::lock_guard lock(mutex_);
+  if (!writer_) return std::nullopt;
+  auto problem = writer_->TakeProblem();
+  if (problem) *problem += "; the game goes on unrecorded";
+  Collecting();
+  return problem;
 }
 
-bool Recorder::FlushIfDue(std::chrono::steady_clock::time_point now, std::string& error) {
-  if (file_ == nullptr || now - lastFlush_ < kInterval) return true;
-  return Flush(error);
+void Recorder::Flush() {
+  // The writer is made by Open, before anyone else holds the recorder, and is safe to share.
+  if (writer_) writer_->Flush();
 }
 
 bool Recorder::Close(std::string& error) {
-  if (file_ == nullptr) return true;
-  bool ok = Flush(error);
-  if (std::fclose(file_) != 0 && ok && !failed_) {
-    error = "cannot write the recording " + path_ + ": " + Reason();
-    ok = false;
-  }
-  file_ = nullptr;
-  // Nothing was recorded: a file made for it goes again.
-  if (!started_ && created_) {
-    std::error_code ignored;
-    std::filesystem::remove(PathOfUtf8(path_), ignored);
-  }
-  return ok && !failed_;
+  std::lock_guard lock(mutex_);
+  return !writer_ || writer_->Close(error);
+}
+
+std::size_t Recorder::BytesHeld() const {
+  std::lock_guard lock(mutex_);
+  return script_.Text().capacity() + lines_.capacity() + (writer_ ? writer_->BytesHeld() : 0);
 }
 
 std::int64_t RecordingHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,

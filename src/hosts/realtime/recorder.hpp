@@ -1,13 +1,14 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hosts/realtime/key_actions.hpp"
+#include "hosts/realtime/recording_writer.hpp"
 #include "platform/host.hpp"
 
 namespace plonk {
@@ -34,6 +35,8 @@ class RecordingScript {
   // Hands the text to into (its old contents go) and starts again from nothing, keeping the
   // state that later lines depend on.
   void TakeText(std::string& into);
+  // Drops the text not taken and the memory it took (a recording given up).
+  void DropText() { std::string().swap(text_); }
   // The whole script as it would replay now, the game being at period reached: the text with a
   // stop line at reached, or the text as it stands once the game has ended.
   std::string SoFar(std::int64_t reached) const;
@@ -52,8 +55,9 @@ class RecordingScript {
 };
 
 // Writes a real session to a file as a RecordingScript formats it. Lines are formatted on the
-// game thread into memory and written to the file by Flush, which any thread may call (the
-// window's loop does, a few times a second), so the game never waits on the disk.
+// game thread and handed to a RecordingWriter, whose own thread writes them, so the game
+// never waits on the disk. A recording that cannot be written is given up: it stops
+// collecting, frees its text, and says so once through TakeProblem; the game goes on.
 class Recorder {
  public:
   Recorder() = default;
@@ -61,40 +65,41 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Opens the file to be replaced, or creates it; false with the reason. An existing file
-  // keeps what it holds until the first flush, and one made here is removed again when
-  // nothing is ever written to it.
+  // Opens the file to be replaced, or creates it (a pipe, a FIFO or a terminal is written
+  // too); false with the reason. An existing file keeps what it holds until the game starts,
+  // and one made here is removed again when nothing is ever written to it.
   bool Open(const std::string& path, std::string& error);
 
-  // Before the game starts: the time of day at period 0.
+  // The game starts: the time of day at period 0. The file is emptied and the header written.
   void Begin(std::int32_t startHundredths);
   // Game thread: an action applied to the key queue at period.
   void Note(std::int64_t period, const KeyAction& action);
-  // The window was closed while the game was at period.
+  // The session was cut off while the game was at period.
   void Stopped(std::int64_t period);
   // The game ended through EndProgram at period.
   void Ended(std::int64_t period);
 
-  // Writes what has come since the last flush. Returns false, once, when the file could not
-  // be written (error says why); the recording is given up then.
-  bool Flush(std::string& error);
-  // Flushes when there is something to write and interval has passed since the last flush.
-  bool FlushIfDue(std::chrono::steady_clock::time_point now, std::string& error);
-  // Flushes and closes; false with the reason when the file was not written whole.
+  // The window's loop, now and then: why the recording was given up, once, for the title
+  // and standard error ("...; the game goes on unrecorded").
+  std::optional<std::string> TakeProblem();
+  // Waits until every line noted so far is in the file (or the recording is given up).
+  void Flush();
+  // Writes the rest and syncs; false with the reason when the recording was given up and
+  // that was not told through TakeProblem.
   bool Close(std::string& error);
-
-  static constexpr std::chrono::milliseconds kInterval{500};
+  // The bytes of the recording's text held in memory.
+  std::size_t BytesHeld() const;
 
  private:
-  std::mutex mutex_;
-  RecordingScript script_;  // formatted, not yet written
-  std::string writing_;     // the flushing side's copy
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  bool failed_ = false;
-  bool created_ = false;  // Open made the file
-  bool started_ = false;  // the file has been emptied and written to
-  std::chrono::steady_clock::time_point lastFlush_{};
+  // mutex_ held: whether lines are still wanted; a given-up recording's text is freed.
+  bool Collecting();
+  // mutex_ held: the lines formatted go to the writer.
+  void HandOver();
+
+  mutable std::mutex mutex_;
+  RecordingScript script_;
+  std::string lines_;  // HandOver's, reused
+  std::optional<RecordingWriter> writer_;
 };
 
 // Wraps a real-time host to tell a Recorder where the session ends: the period the game had

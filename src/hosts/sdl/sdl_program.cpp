@@ -114,17 +114,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
 
   Outcome outcome;
   clock.Restart();  // period 0: the game starts now
-  bool recording = recorder != nullptr;
-  const auto flushRecording = [&](bool now) {
-    if (!recording) return;
-    const bool ok = now ? recorder->Flush(error) : recorder->FlushIfDue(Steady::now(), error);
-    if (!ok) {
-      Complain(error + "; the game goes on unrecorded");
-      recording = false;
-    }
-  };
   if (recorder != nullptr) recorder->Begin(clock.StartHundredths());
-  flushRecording(true);
   std::thread gameThread([&] {
     RealClock::PrepareWaitingThread();
     try {
@@ -191,7 +181,10 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
       got = SDL_PollEvent(&event) != 0;
     }
     events.Idle(Steady::now());
-    flushRecording(false);
+    if (const auto problem = recorder != nullptr ? recorder->TakeProblem() : std::nullopt) {
+      Complain(*problem);
+      events.ShowNotice(*problem);
+    }
     if (events.Closing() || outcome.done.load() || dropped) break;
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;
@@ -216,7 +209,7 @@ int RunWithWindow(const ProgramOptions& options, const WindowIcon& icon, Recorde
   clock.Quit();
   inbox.Interrupt();
   gameThread.join();
-  if (recorder != nullptr && recording && !recorder->Close(error)) Complain(error);
+  if (recorder != nullptr && !recorder->Close(error)) Complain(error);
   if (outcome.fatal) {
     Complain(outcome.message);
     return 1;

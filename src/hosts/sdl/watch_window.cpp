@@ -232,14 +232,6 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   });
 
   bool recording = false;
-  const auto flushRecording = [&](bool now) {
-    if (!recording) return;
-    const bool ok = now ? recorder_->Flush(error) : recorder_->FlushIfDue(Steady::now(), error);
-    if (!ok) {
-      Complain(error + "; the game goes on unrecorded");
-      recording = false;
-    }
-  };
 
   KeyMapper mapper;  // the watching keys'; once taken over, the window's events map the keys
   bool closing = false;
@@ -349,9 +341,11 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     if (!recording && surroundings.Recording()) {
       recording = true;
       recorded_ = true;
-      flushRecording(true);
     }
-    flushRecording(false);
+    if (const auto problem = recording ? recorder_->TakeProblem() : std::nullopt) {
+      Complain(*problem);
+      events.ShowNotice(*problem);
+    }
 
     if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
       shown = incoming;

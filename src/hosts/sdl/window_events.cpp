@@ -111,7 +111,14 @@ void WindowEvents::UpdateAway() {
 }
 
 void WindowEvents::UpdateTitle() {
-  SDL_SetWindowTitle(window_, WindowTitle(Presenter::kTitle, away_, saved_).c_str());
+  const std::string base =
+      notice_.empty() ? std::string(Presenter::kTitle) : Presenter::kTitle + (" - " + notice_);
+  SDL_SetWindowTitle(window_, WindowTitle(base, away_, saved_).c_str());
+}
+
+void WindowEvents::ShowNotice(const std::string& notice) {
+  notice_ = notice;
+  UpdateTitle();
 }
 
 void WindowEvents::TakeShot() {

@@ -46,6 +46,8 @@ class WindowEvents {
   int MillisToNext(Steady::time_point now) const;
 
   bool Closing() const { return closing_; }
+  // Something the player must know that lasts (a recording given up): kept in the title.
+  void ShowNotice(const std::string& notice);
 
  private:
   bool HandleWindow(const SDL_WindowEvent& event);
@@ -67,6 +69,7 @@ class WindowEvents {
   bool focused_ = false;
   bool minimised_ = false;
   bool away_ = false;
+  std::string notice_;
   std::string saved_;  // the last screenshot's name, shown in the title until savedUntil_
   Steady::time_point savedUntil_{};
   std::filesystem::path shotsFolder_;

@@ -1,27 +1,17 @@
 #include <stdexcept>
 
 #include "hosts/watch/watch.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
-
-namespace {
-
-// What --record and the page write first.
-constexpr std::string_view kRecordingHeader = "# A session of plonk";
-
-}  // namespace
 
 WatchScript ReadWatchScript(std::string_view text) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     throw std::invalid_argument("the file is empty: there is nothing to play");
   }
   const bool recording = text.starts_with(kRecordingHeader);
-  // A recording cut short by a crash plays as far as its last whole line.
-  if (recording && !text.ends_with('\n')) {
-    const std::size_t lastNewline = text.rfind('\n');
-    text = lastNewline == std::string_view::npos ? std::string_view{}
-                                                 : text.substr(0, lastNewline + 1);
-  }
+  // A recording cut short by a crash plays as far as its last whole line, as the runner's.
+  text = WholeLines(text).text;
   WatchScript watched;
   watched.script = ParseScript(text);
   watched.last = EndPeriod(watched.script);

@@ -28,6 +28,10 @@ void WebClock::Restart() {
   startHundredths_ = plonk_local_hundredths();
 }
 
+void WebClock::Anchor(std::int64_t t, std::int64_t period) {
+  startNanos_ = t - PeriodToNanos(period);
+}
+
 std::int64_t WebClock::InstantOf(std::int64_t n) const {
   return startNanos_ + PeriodToNanos(n);
 }

@@ -10,6 +10,8 @@ class WebClock {
  public:
   // Makes period 0 now, and reads the time of day.
   void Restart();
+  // Puts the timeline so that period falls at the instant t (a watched game going live there).
+  void Anchor(std::int64_t t, std::int64_t period);
 
   // performance.now(), in nanoseconds.
   static std::int64_t NowNanos();

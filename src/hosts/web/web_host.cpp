@@ -45,6 +45,18 @@ void WebHost::Start() {
   recording_.Begin(StartHundredths(), "recorded in the browser");
 }
 
+void WebHost::GoLiveAt(std::int64_t at, std::int32_t startHundredths,
+                       std::span<const std::pair<std::int64_t, KeyAction>> watched) {
+  Keyboard dropped;
+  inbox_.Drain(dropped, at);
+  recording_ = RecordingScript{};
+  recording_.Begin(startHundredths, "recorded in the browser");
+  for (const auto& [period, action] : watched)
+    recording_.Note(period, action);
+  reached_ = at;
+  clock_.Anchor(WebClock::NowNanos(), at);
+}
+
 void WebHost::SleepUntil(std::int64_t t, bool byKey) {
   plonk_sleep_until(static_cast<double>(t) / 1e6, byKey ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "hosts/realtime/key_actions.hpp"
 #include "hosts/realtime/key_inbox.hpp"
@@ -47,6 +48,11 @@ class WebHost : public Host {
   // Period 0: restarts the clock and begins the recording with its time of day, the start the
   // game's ReadClock counts from.
   void Start();
+
+  // A watched game goes live at period at, now: the recording holds the watched key actions up
+  // to at (with the watched clock line), then the live keys. Keys posted while watching go.
+  void GoLiveAt(std::int64_t at, std::int32_t startHundredths,
+                std::span<const std::pair<std::int64_t, KeyAction>> watched);
 
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                     const Screen& screen) override;

@@ -54,6 +54,11 @@ std::string_view NextText(const char*& at, const char* end) {
 
 }  // namespace
 
+WebLive TheLiveGame() {
+  Page& page = ThePage();
+  return {page.keyboard, page.clock, page.tones, page.host};
+}
+
 void RunWebProgram(const std::function<void(Platform&)>& game) {
   Page& page = ThePage();
   const auto& palette = DefaultPalette();

@@ -4,11 +4,25 @@
 
 namespace plonk {
 
+class Keyboard;
 class Platform;
+class ToneSchedule;
+class WebClock;
+class WebHost;
 
 // Runs a game in the page: the game on the page's thread, suspended at each wait; the page's
 // script (web/page.js) draws the canvas at each animation frame, feeds the keys and pulls the
 // sound through the functions this file exports. Returns only if the game returns.
 void RunWebProgram(const std::function<void(Platform&)>& game);
+
+// The page's live game: its host and what the host drives. A watched recording plays its sound
+// through them and hands over to them when the player takes over.
+struct WebLive {
+  Keyboard& keyboard;
+  WebClock& clock;
+  ToneSchedule& tones;
+  WebHost& host;
+};
+WebLive TheLiveGame();
 
 }  // namespace plonk

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/realtime/recorder.hpp"
@@ -128,17 +129,18 @@ TEST_F(RecorderTest, ARecordingReplaysToTheSameKeysAtTheSamePeriods) {
   }
 }
 
-// Lines reach the file when flushed, not before; a closed window ends with a stop line.
-TEST_F(RecorderTest, WritesWhenFlushedAndEndsWithStopWhenClosed) {
+// Lines reach the file as the game goes, with nobody asking; a closed window ends with a stop
+// line.
+TEST_F(RecorderTest, WritesAsItGoesAndEndsWithStopWhenClosed) {
   Recorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.Open(path_.string(), error));
   recorder.Begin(0);
   recorder.Note(7, Press(KeyKind::Up));
-  EXPECT_EQ(ReadAll(path_), "");
-  const auto now = std::chrono::steady_clock::now();
-  EXPECT_TRUE(recorder.FlushIfDue(now, error));
-  EXPECT_TRUE(recorder.FlushIfDue(now + Recorder::kInterval, error));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadAll(path_).find("7 key Up\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_NE(ReadAll(path_).find("clock 00:00:00.00\n7 key Up\n"), std::string::npos);
   recorder.Stopped(9);
   ASSERT_TRUE(recorder.Close(error));
@@ -164,7 +166,8 @@ TEST_F(RecorderTest, TheFileInPiecesIsTheScriptKeptWhole) {
   for (const Timed& timed : session) {
     recorder.Note(timed.period, timed.action);
     script.Note(timed.period, timed.action);
-    ASSERT_TRUE(recorder.Flush(error)) << error;
+    recorder.Flush();
+    ASSERT_FALSE(recorder.TakeProblem());
   }
   recorder.Ended(12);
   script.Ended(12);
