@@ -17,7 +17,7 @@ namespace {
 // Time jumps to the end of every wait; nothing is recorded.
 class InstantHost : public Host {
  public:
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool, const Screen&) override {
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool) override {
     return end == kForever ? now + 1 : end;
   }
   std::int32_t StartHundredths() const override { return kNoonHundredths; }

@@ -28,13 +28,12 @@ using Steady = std::chrono::steady_clock;
 // A host made of the real-time wait alone, recording each wait's lateness.
 class TimingHost : public Host {
  public:
-  TimingHost(RealClock& clock, Keyboard& keyboard, std::size_t expectedWaits)
-      : clock_(clock), keyboard_(keyboard) {
+  TimingHost(Wake& wake, RealClock& clock, Keyboard& keyboard, std::size_t expectedWaits)
+      : clock_(clock), keyboard_(keyboard), inbox_(wake) {
     lateness_.reserve(expectedWaits);
   }
 
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen&) override {
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override {
     const std::int64_t at = clock_.Wait(now, end, wakeOnKeyDown, inbox_);
     inbox_.Drain(keyboard_, at);
     const auto late = Steady::now() - clock_.InstantOf(at);
@@ -63,8 +62,9 @@ int Run(double seconds) {
   Keyboard keyboard;
   RealClock::PrepareWaitingThread();  // as the game thread does
   const Steady::time_point benchStart = Steady::now();
-  RealClock clock;
-  TimingHost host(clock, keyboard, static_cast<std::size_t>(periods / 4 + 1000));
+  Wake wake;
+  RealClock clock(wake);
+  TimingHost host(wake, clock, keyboard, static_cast<std::size_t>(periods / 4 + 1000));
   Platform io(host, keyboard);
 
   std::int64_t step = 0;

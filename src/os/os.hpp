@@ -32,11 +32,10 @@ class ProgramArguments {
 // a text is the same on every system (no \r before \n).
 void PrepareStandardStreams();
 
-// Ctrl+C, Ctrl+Break and the console window closed (or the session ending) ask the program to
-// stop, as SIGINT and SIGTERM do on POSIX, where the window's library already turns those into
-// its quit event: on Windows stop is called then, from a thread of the system's, and the
-// program has a few seconds to end on its own. stop must be safe to call from any thread.
-void OnStopRequest(void (*stop)());
+// Windows: Ctrl+C and Ctrl+Break call stop(SIGINT), the console window closed or the session
+// ending stop(SIGTERM), from a thread of the system's; the program then has a few seconds to
+// end on its own. Elsewhere the signals themselves come, and this does nothing.
+void OnStopRequest(void (*stop)(int signal));
 
 // A file name given in UTF-8 (an argument, a script) as a path, and back, for messages.
 std::filesystem::path PathOfUtf8(std::string_view text);
@@ -59,6 +58,9 @@ bool CutFile(int fd, std::uint64_t size);
 bool SyncFile(int fd);
 // Closes a descriptor; false with errno set.
 bool CloseFile(int fd);
+
+// Whether files can be made in a folder; false with errno set.
+bool CanWriteIn(const std::filesystem::path& folder);
 
 // Where the player's pictures go: the system's pictures folder (xdg-user-dir PICTURES; on
 // Windows the Known Folder for pictures), else the home folder, else the current one.

@@ -15,7 +15,7 @@ ProgramArguments::ProgramArguments(int argc, char** argv) : pointers_(argv, argv
 
 void PrepareStandardStreams() {}
 
-void OnStopRequest(void (*)()) {}
+void OnStopRequest(void (*)(int)) {}
 
 std::filesystem::path PathOfUtf8(std::string_view text) {
   return std::filesystem::path(text);
@@ -67,6 +67,10 @@ bool SyncFile(int fd) {
 
 bool CloseFile(int fd) {
   return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool CanWriteIn(const std::filesystem::path& folder) {
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 std::filesystem::path PicturesFolder() {

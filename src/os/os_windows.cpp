@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "os/os.hpp"
@@ -45,12 +46,13 @@ bool IsOpen(HANDLE handle) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-void (*stopRequested)() = nullptr;
+void (*stopRequested)(int) = nullptr;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (stopRequested == nullptr) return FALSE;
-  stopRequested();
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  stopRequested(interrupt ? SIGINT : SIGTERM);
+  if (interrupt) return TRUE;
   // The console is going (closed, logged off, shut down): returning would end the process at
   // once, so this thread waits while the program ends itself, which ends this thread too.
   Sleep(10000);
@@ -89,7 +91,7 @@ void PrepareStandardStreams() {
   }
 }
 
-void OnStopRequest(void (*stop)()) {
+void OnStopRequest(void (*stop)(int)) {
   stopRequested = stop;
   SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 }
@@ -151,6 +153,11 @@ bool SyncFile(int fd) {
 
 bool CloseFile(int fd) {
   return _close(fd) == 0;
+}
+
+bool CanWriteIn(const std::filesystem::path& folder) {
+  constexpr int kWrite = 2;
+  return _waccess(folder.c_str(), kWrite) == 0;
 }
 
 std::filesystem::path PicturesFolder() {

@@ -15,12 +15,15 @@ class Host {
  public:
   virtual ~Host() = default;
 
+  // Called by the game thread as it starts to wait: screen is the finished picture, shown
+  // until the wait that follows ends. It stays valid and unchanged until then.
+  virtual void Show(const Screen& screen) { (void)screen; }
   // Called by the game thread when it must wait from period now until period end (kForever
-  // for no limit). When wakeOnKeyDown is set the wait also ends at the first period after now
-  // at which a key goes down. Returns the period at which the wait ended. May throw
-  // ProgramEnded (the host shuts down) or any exception of the host's own (a scripted stop).
-  virtual std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                            const Screen& screen) = 0;
+  // for no limit), right after Show. When wakeOnKeyDown is set the wait also ends at the first
+  // period after now at which a key goes down. Returns the period at which the wait ended. May
+  // throw ProgramEnded (the host shuts down) or any exception of the host's own (a scripted
+  // stop).
+  virtual std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) = 0;
   // A tone was queued (the speaker has already placed it).
   virtual void ToneQueued(const ToneRecord& tone) { (void)tone; }
   // Playback was cut at period at (EndProgram, or a zero-length PlayTone).

@@ -12,7 +12,8 @@ void Platform::Pause(std::int32_t seconds) {
     const std::int64_t ticks = 18 * std::int64_t{seconds} + (std::int64_t{seconds} + 2) / 5;
     end = kPeriodsPerTick * (now_ / kPeriodsPerTick + ticks);
   }
-  now_ = host_.Wait(now_, end, true, screen_);
+  host_.Show(screen_);
+  now_ = host_.Wait(now_, end, true);
 }
 
 void Platform::EndProgram() {
@@ -31,7 +32,10 @@ void Platform::PlayTone(int frequency, double duration) {
   }
   if (length == 0) return;
   const std::int64_t opensAt = speaker_.QueueOpensAt(now_);
-  if (opensAt > now_) now_ = host_.Wait(now_, opensAt, false, screen_);
+  if (opensAt > now_) {
+    host_.Show(screen_);
+    now_ = host_.Wait(now_, opensAt, false);
+  }
   host_.ToneQueued(speaker_.Queue(now_, frequency, length));
 }
 

@@ -31,17 +31,17 @@ class ReplayHost : public VirtualHost {
   // The screen the game leaves as it starts to wait is the screen of every period until the
   // wait ends (or the run stops in it): the films take their frames of those periods from it
   // once the wait is over, before the game draws again.
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override {
-    if (films_.NextFrame() == kForever) return VirtualHost::Wait(now, end, wakeOnKeyDown, screen);
+  void Show(const Screen& screen) override { shown_ = &screen; }
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override {
+    if (films_.NextFrame() == kForever) return VirtualHost::Wait(now, end, wakeOnKeyDown);
     std::int64_t woke;
     try {
-      woke = VirtualHost::Wait(now, end, wakeOnKeyDown, screen);
+      woke = VirtualHost::Wait(now, end, wakeOnKeyDown);
     } catch (const RunStopped& stopped) {
-      films_.Show(stopped.period, screen.Image());
+      films_.Show(stopped.period, shown_->Image());
       throw;
     }
-    films_.Show(woke - 1, screen.Image());
+    films_.Show(woke - 1, shown_->Image());
     return woke;
   }
 
@@ -59,6 +59,7 @@ class ReplayHost : public VirtualHost {
   ToneLog& toneLog_;
   bool keepTones_;
   Films& films_;
+  const Screen* shown_ = nullptr;  // the picture of the wait under way
   std::vector<ToneCutMark> cuts_;
 };
 

@@ -404,12 +404,14 @@ def screenshot(plonk, replay_exe, workdir):
         'no F12 and replays to ended at %d' % (files[0], [f for f in second if f != files[0]][0],
                                               ended))
 
-    # A folder that cannot be written: one line, and the game goes on.
-    session = Session(plonk, workdir, 'shot-bad', ['--scale', '1', '--shots',
-                                                   '/nonexistent-folder'])
+    # The folder goes away under the game: one line, the title says so, and the game goes on.
+    gone = os.path.join(workdir, 'shots-gone')
+    os.makedirs(gone)
+    session = Session(plonk, workdir, 'shot-bad', ['--scale', '1', '--shots', gone])
     try:
         session.find_window()
         session.wait_for('title caption', caption_colour, 20)
+        os.rmdir(gone)
         keys('F12')
         deadline = time.monotonic() + 10
         def ours():
@@ -419,11 +421,14 @@ def screenshot(plonk, replay_exe, workdir):
         while time.monotonic() < deadline and not ours():
             time.sleep(0.05)
         err = ours()
-        if len(err) != 1 or 'cannot save a screenshot in /nonexistent-folder' not in err[0]:
-            raise Failure('F12 into a missing folder: stderr %r' % err)
+        if len(err) != 1 or ('cannot save a screenshot in %s' % gone) not in err[0]:
+            raise Failure('F12 into a folder gone: stderr %r' % err)
+        title = session.title()
+        if title != '%s (screenshot not saved)' % TITLE:
+            raise Failure('F12 into a folder gone: the title says %r' % title)
         keys('space')
         session.wait_for('stage caption after the failed shot', stage_caption_shown, 15)
-        log('F12 into a folder that cannot be written: %r, the game goes on' % err[0])
+        log('F12 into a folder gone: %r, the title says so, the game goes on' % err[0])
     finally:
         session.kill()
 

@@ -17,7 +17,7 @@ bool KeyInbox::Post(std::span<const KeyAction> actions) {
       if (IsKeyDown(action)) down = keyDownPending_ = true;
     }
   }
-  if (down) changed_.notify_all();
+  if (down) wake_.Notify();
   return kept;
 }
 
@@ -39,23 +39,14 @@ bool KeyInbox::Drain(Keyboard& keyboard, std::int64_t at) {
   return down;
 }
 
-bool KeyInbox::WaitForKeyDown(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [this] { return keyDownPending_ || interrupted_; });
+bool KeyInbox::KeyDownPending() const {
+  std::lock_guard lock(mutex_);
   return keyDownPending_;
 }
 
-void KeyInbox::Interrupt() {
-  {
-    std::lock_guard lock(mutex_);
-    interrupted_ = true;
-  }
-  changed_.notify_all();
-}
-
-bool KeyInbox::Interrupted() const {
-  std::lock_guard lock(mutex_);
-  return interrupted_;
+bool KeyInbox::WaitForKeyDown(std::chrono::steady_clock::time_point deadline) {
+  Wake::Lock lock = wake_.Hold();
+  return wake_.SleepUntil(lock, deadline, [this] { return KeyDownPending(); });
 }
 
 }  // namespace plonk

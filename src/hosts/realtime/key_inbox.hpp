@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "hosts/realtime/key_actions.hpp"
+#include "hosts/realtime/wake.hpp"
 
 namespace plonk {
 
@@ -19,9 +19,12 @@ namespace plonk {
 // input only at period boundaries: the host posts actions as its events come in, and the game
 // thread drains them into the Keyboard at the end of a wait, at the period the wait ends, just
 // as the virtual host applies a script's events at their periods. That is what makes a real
-// game replayable exactly.
+// game replayable exactly. A key-down posted wakes the game's wait through wake, the one the
+// clock sleeps on.
 class KeyInbox {
  public:
+  explicit KeyInbox(Wake& wake) : wake_(wake) {}
+
   // More actions than a player can make between two of the game's waits.
   static constexpr std::size_t kCapacity = 256;
   // Told of each action as it is applied, with its period (on the game thread).
@@ -36,23 +39,21 @@ class KeyInbox {
   // whether one of them was a key-down.
   bool Drain(Keyboard& keyboard, std::int64_t at);
 
-  // Blocks until a key-down is waiting to be drained, the deadline passes or Interrupt is
-  // called. Returns whether a key-down is waiting.
+  // Blocks until a key-down is waiting to be drained, the deadline passes or the wake is
+  // quit. Returns whether a key-down is waiting.
   bool WaitForKeyDown(std::chrono::steady_clock::time_point deadline);
-  // Wakes every waiter, now and later (the host shuts down).
-  void Interrupt();
-  bool Interrupted() const;
 
   // Set before the game starts.
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  bool KeyDownPending() const;
+
+  Wake& wake_;
+  mutable std::mutex mutex_;  // taken inside the wake's lock, never around it
   std::array<KeyAction, kCapacity> pending_{};
   std::size_t count_ = 0;
   bool keyDownPending_ = false;
-  bool interrupted_ = false;
   Observer observer_;
   // The game thread's copy, so that the keyboard is fed without the lock held.
   std::array<KeyAction, kCapacity> draining_{};

@@ -34,7 +34,7 @@ std::int32_t LocalHundredths(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-RealClock::RealClock() {
+RealClock::RealClock(Wake& wake) : wake_(wake) {
   Restart();
 }
 
@@ -74,41 +74,33 @@ void RealClock::PrepareWaitingThread() {
 #endif
 }
 
-void RealClock::Quit() {
-  {
-    std::lock_guard lock(mutex_);
-    quitting_.store(true);
-  }
-  quit_.notify_all();
-}
-
 void RealClock::Suspend() {
   {
-    std::lock_guard lock(mutex_);
+    const Wake::Lock lock = wake_.Hold();
     if (suspended_.load()) return;
     suspendedNanos_.store(NanosOf(SteadyClock::now()), std::memory_order_release);
     suspended_.store(true, std::memory_order_release);
     epoch_.fetch_add(1);
   }
-  quit_.notify_all();
+  wake_.Notify();
 }
 
 void RealClock::Resume() {
   {
-    std::lock_guard lock(mutex_);
+    const Wake::Lock lock = wake_.Hold();
     if (!suspended_.load()) return;
     const std::int64_t away = NanosOf(SteadyClock::now()) - suspendedNanos_.load();
     startNanos_.fetch_add(std::max<std::int64_t>(away, 0), std::memory_order_acq_rel);
     suspended_.store(false, std::memory_order_release);
     epoch_.fetch_add(1);
   }
-  quit_.notify_all();
+  wake_.Notify();
 }
 
 void RealClock::WaitWhileSuspended() {
-  std::unique_lock lock(mutex_);
-  quit_.wait(lock, [this] { return quitting_.load() || !suspended_.load(); });
-  if (quitting_.load()) throw ProgramEnded{};
+  Wake::Lock lock = wake_.Hold();
+  wake_.Sleep(lock, [this] { return !suspended_.load(); });
+  if (Quitting()) throw ProgramEnded{};
 }
 
 void RealClock::CatchUp(std::int64_t now) {
@@ -121,17 +113,16 @@ void RealClock::CatchUp(std::int64_t now) {
 
 void RealClock::SleepUntilPeriod(std::int64_t n) {
   for (;;) {
-    std::unique_lock lock(mutex_);
-    quit_.wait(lock, [this] { return quitting_.load() || !suspended_.load(); });
-    if (quitting_.load()) throw ProgramEnded{};
+    Wake::Lock lock = wake_.Hold();
+    wake_.Sleep(lock, [this] { return !suspended_.load(); });
+    if (Quitting()) throw ProgramEnded{};
     const std::uint64_t epoch = epoch_.load();
     const auto deadline = InstantOf(n);
     const auto wakeAt = deadline - kSpin;
     if (SteadyClock::now() < wakeAt) {
-      quit_.wait_until(lock, wakeAt,
-                       [this, epoch] { return quitting_.load() || epoch_.load() != epoch; });
+      wake_.SleepUntil(lock, wakeAt, [this, epoch] { return epoch_.load() != epoch; });
     }
-    if (quitting_.load()) throw ProgramEnded{};
+    if (Quitting()) throw ProgramEnded{};
     if (epoch_.load() != epoch) continue;  // suspended meanwhile: the deadline moves
     lock.unlock();
     // The last fraction of a millisecond: the scheduler's wake-up is too coarse for it.
@@ -144,12 +135,12 @@ void RealClock::SleepUntilPeriod(std::int64_t n) {
 
 std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                              KeyInbox& inbox) {
-  if (quitting_.load()) throw ProgramEnded{};
+  if (Quitting()) throw ProgramEnded{};
   WaitWhileSuspended();
   CatchUp(now);
   if (end == kForever && !wakeOnKeyDown) {
-    std::unique_lock lock(mutex_);
-    quit_.wait(lock, [this] { return quitting_.load(); });
+    Wake::Lock lock = wake_.Hold();
+    wake_.Sleep(lock, [] { return false; });
     throw ProgramEnded{};
   }
   if (wakeOnKeyDown) {
@@ -159,7 +150,7 @@ std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyD
       const auto deadline =
           end == kForever ? SteadyClock::now() + std::chrono::seconds(1) : InstantOf(end) - kSpin;
       const bool down = inbox.WaitForKeyDown(deadline);
-      if (quitting_.load() || inbox.Interrupted()) throw ProgramEnded{};
+      if (Quitting()) throw ProgramEnded{};
       if (Suspended()) continue;  // the deadline moves: wait for the player's return
       if (down) {
         // The key is taken at the next period boundary (never the wait's own first period).

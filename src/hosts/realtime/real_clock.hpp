@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+
+#include "hosts/realtime/wake.hpp"
 
 namespace plonk {
 
@@ -12,13 +12,14 @@ class KeyInbox;
 
 // The real game's clock: period n falls at start + n x 2048/1193182 s on the steady clock.
 // Waits sleep to absolute deadlines (the last fraction of a millisecond is spun), so waits
-// neither drift nor accumulate error. Needs no window; thread-safe.
+// neither drift nor accumulate error. A wait sleeps on wake, which the key inbox shares, and
+// ends with ProgramEnded once wake is quit. Needs no window; thread-safe.
 class RealClock {
  public:
   using SteadyClock = std::chrono::steady_clock;
 
   // Period 0 is the moment of construction.
-  RealClock();
+  explicit RealClock(Wake& wake);
   // Makes period 0 now (before any wait).
   void Restart();
   // Puts the timeline so that period falls at the instant at (a watched recording's, which
@@ -28,7 +29,8 @@ class RealClock {
   // Blocks from period now until period end (kForever for no limit) and returns end; with
   // wakeOnKeyDown a key-down waiting in the inbox ends it early, at the first period after now
   // at or after the key-down. Throws ProgramEnded once Quit has been called. The inbox is not
-  // drained here: the host does that at the period returned.
+  // drained here: the host does that at the period returned. The inbox shares this clock's
+  // wake.
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown, KeyInbox& inbox);
 
   // The instant of period n.
@@ -48,9 +50,7 @@ class RealClock {
   void Resume();
   bool Suspended() const { return suspended_.load(std::memory_order_acquire); }
 
-  // Ends every wait, now and later, with ProgramEnded (the window was closed).
-  void Quit();
-  bool Quitting() const { return quitting_.load(); }
+  bool Quitting() const { return wake_.Quitting(); }
 
   // Wall-clock lateness beyond which a wait moves the timeline instead of hurrying (a stalled
   // or suspended machine would otherwise replay the missed time at full speed).
@@ -69,7 +69,7 @@ class RealClock {
   // t, or the moment of the suspension while suspended.
   std::int64_t EffectiveNanos(SteadyClock::time_point t) const;
   void CatchUp(std::int64_t now);
-  // Blocks while suspended; throws ProgramEnded once Quit has been called.
+  // Blocks while suspended; throws ProgramEnded once the wake is quit.
   void WaitWhileSuspended();
   // Sleeps until the instant of period n, wherever a suspension moves it.
   void SleepUntilPeriod(std::int64_t n);
@@ -77,13 +77,11 @@ class RealClock {
   // Nanoseconds of the steady clock's epoch at period 0; moves only after a stall.
   std::atomic<std::int64_t> startNanos_{0};
   std::atomic<std::int32_t> startHundredths_{0};
-  std::atomic<bool> quitting_{false};
+  Wake& wake_;
   std::atomic<bool> suspended_{false};
   std::atomic<std::int64_t> suspendedNanos_{0};
   // Changes at every Suspend and Resume, so that a sleep knows its deadline moved.
   std::atomic<std::uint64_t> epoch_{0};
-  std::mutex mutex_;
-  std::condition_variable quit_;
 };
 
 }  // namespace plonk

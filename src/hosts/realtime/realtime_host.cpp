@@ -4,9 +4,11 @@
 
 namespace plonk {
 
-std::int64_t RealtimeHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                                const Screen& screen) {
+void RealtimeHost::Show(const Screen& screen) {
   mailbox_.Publish(screen.Image());
+}
+
+std::int64_t RealtimeHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
   const std::int64_t at = clock_.Wait(now, end, wakeOnKeyDown, inbox_);
   inbox_.Drain(keyboard_, at);
   return at;

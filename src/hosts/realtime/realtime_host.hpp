@@ -21,8 +21,9 @@ class RealtimeHost : public Host {
                ToneSchedule& tones)
       : keyboard_(keyboard), inbox_(inbox), clock_(clock), mailbox_(mailbox), tones_(tones) {}
 
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override;
+  // The picture goes to the mailbox, which the window reads.
+  void Show(const Screen& screen) override;
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
   void ToneQueued(const ToneRecord& tone) override { tones_.Add(tone); }
   void ToneCut(std::int64_t at) override { tones_.Cut(at); }
   std::int32_t StartHundredths() const override { return clock_.StartHundredths(); }

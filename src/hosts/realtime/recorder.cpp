@@ -191,10 +191,9 @@ std::size_t Recorder::BytesHeld() const {
   return script_.Text().capacity() + lines_.capacity() + (writer_ ? writer_->BytesHeld() : 0);
 }
 
-std::int64_t RecordingHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                                 const Screen& screen) {
+std::int64_t RecordingHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
   try {
-    return inner_.Wait(now, end, wakeOnKeyDown, screen);
+    return inner_.Wait(now, end, wakeOnKeyDown);
   } catch (const ProgramEnded&) {
     // The window closed: the game had reached now.
     if (!ended_) recorder_.Stopped(now);

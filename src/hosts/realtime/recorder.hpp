@@ -102,14 +102,15 @@ class Recorder {
   std::optional<RecordingWriter> writer_;
 };
 
-// Wraps a real-time host to tell a Recorder where the session ends: the period the game had
-// reached when the window closed, or the period of EndProgram.
+// Wraps a real-time host to tell a Recorder where a watched game taken over ends: the period
+// the game had reached when the window closed, or the period of EndProgram. (A session of the
+// window's own records its end itself.)
 class RecordingHost : public Host {
  public:
   RecordingHost(Host& inner, Recorder& recorder) : inner_(inner), recorder_(recorder) {}
 
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override;
+  void Show(const Screen& screen) override { inner_.Show(screen); }
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
   void ToneQueued(const ToneRecord& tone) override { inner_.ToneQueued(tone); }
   void ToneCut(std::int64_t at) override { inner_.ToneCut(at); }
   std::int32_t StartHundredths() const override { return inner_.StartHundredths(); }

@@ -20,6 +20,13 @@ inline int InitialScale(int desktopWidth, int desktopHeight) {
   return std::max(1, std::min(byWidth, byHeight));
 }
 
+// The scale asked for (the window 320x240 times it), or the largest that fits in the
+// display's usable area when that is smaller; at least 1.
+inline int FittingScale(int asked, int usableWidth, int usableHeight) {
+  const int fits = std::min(usableWidth / 320, usableHeight / 240);
+  return std::max(1, std::min(asked, fits));
+}
+
 // The largest 4:3 rectangle centred in the output, on a black border.
 inline ViewRect Letterbox(int outWidth, int outHeight) {
   ViewRect r;

@@ -70,6 +70,11 @@ void Gamepads::Tick(std::chrono::steady_clock::time_point now, KeyInbox& inbox) 
   }
 }
 
+void Gamepads::Release() {
+  for (auto& [id, pad] : pads_)
+    pad.mapper.Release();
+}
+
 int Gamepads::MillisToNext(std::chrono::steady_clock::time_point now) const {
   int next = -1;
   for (const auto& [id, pad] : pads_) {

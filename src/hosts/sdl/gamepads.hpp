@@ -27,6 +27,9 @@ class Gamepads {
   bool Handle(const SDL_Event& event, KeyInbox& inbox);
   // Posts the repeats of held directions that are due.
   void Tick(std::chrono::steady_clock::time_point now, KeyInbox& inbox);
+  // The window is away: every held direction is let go, so that no repeats pile up for the
+  // game's return.
+  void Release();
   // How long the event wait may last before a repeat is due (-1: none held).
   int MillisToNext(std::chrono::steady_clock::time_point now) const;
 

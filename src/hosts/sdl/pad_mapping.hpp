@@ -37,7 +37,8 @@ class PadMapper {
   KeyActions Tick(Clock::time_point now);
   // How long until the next repeat (for the event wait); a negative count when none is due.
   std::chrono::milliseconds UntilNext(Clock::time_point now) const;
-  // The pad went away: nothing stays held.
+  // The pad went away, or the window did: nothing stays held and nothing repeats until the
+  // pad is pressed again.
   void Release();
 
  private:

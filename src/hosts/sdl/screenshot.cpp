@@ -1,10 +1,10 @@
 #include "hosts/sdl/screenshot.hpp"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 #include "media/png_writer.hpp"
 #include "os/os.hpp"
@@ -22,6 +22,17 @@ std::string ShotFileName(const std::tm& local, int n) {
   }
   text += ".png";
   return text;
+}
+
+bool PrepareShotsFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (!failed && !std::filesystem::is_directory(folder, failed))
+    failed = std::make_error_code(std::errc::not_a_directory);
+  if (!failed && !CanWriteIn(folder)) failed = std::error_code(errno, std::generic_category());
+  if (!failed) return true;
+  error = "cannot keep screenshots in " + Utf8OfPath(folder) + ": " + failed.message();
+  return false;
 }
 
 std::optional<std::filesystem::path> SaveShot(const std::filesystem::path& folder,

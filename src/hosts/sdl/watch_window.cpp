@@ -22,7 +22,9 @@
 #include "hosts/realtime/recorder.hpp"
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/realtime/wake.hpp"
 #include "hosts/sdl/audio_output.hpp"
+#include "hosts/sdl/end_signals.hpp"
 #include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
@@ -176,10 +178,11 @@ class WatchSession {
 int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>& game,
                       std::optional<WatchScript>& next) {
   Keyboard keyboard;
-  KeyInbox inbox;
+  Wake wake;  // a taken-over game's waits, on the clock and on the keys
+  KeyInbox inbox(wake);
   ToneSchedule tones;
   ScreenMailbox mailbox;
-  RealClock clock;
+  RealClock clock(wake);
   AudioOutput audio(clock, tones);
   std::string error;
   if (!audio.Open(error)) Complain("no sound device, playing in silence: " + error);
@@ -303,7 +306,8 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     }
   };
 
-  while (!closing && !events.Closing() && !outcome.done.load()) {
+  // A signal ends the watching as a closed window does.
+  while (!closing && !events.Closing() && !outcome.done.load() && CaughtEndSignal() == 0) {
     int wait = pending ? pacer.MillisToNext(Steady::now()) : takenOver ? 100 : 20;
     const int eventsWait = events.MillisToNext(Steady::now());
     if (eventsWait >= 0) wait = std::min(wait, eventsWait);
@@ -315,7 +319,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     }
     if (!takenOver) control(mapper.Flush());
     events.Idle(Steady::now());
-    if (closing || events.Closing() || outcome.done.load()) break;
+    if (closing || events.Closing() || outcome.done.load() || CaughtEndSignal() != 0) break;
 
     const WatchView view = watch.View();
     if (!view.takenOver) {
@@ -363,8 +367,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   tones.Mute();
   audio.Close();
   watch.Quit();
-  clock.Quit();
-  inbox.Interrupt();
+  wake.Quit();
   gameThread.join();
   if (recording && !recorder_->Close(error)) Complain(error);
   presenter_.SetBar(-1);

@@ -13,13 +13,13 @@
 
 namespace plonk {
 
-std::string WindowTitle(std::string_view base, bool paused, std::string_view saved) {
+std::string WindowTitle(std::string_view base, bool paused, std::string_view shot) {
   std::string title(base);
-  if (!paused && saved.empty()) return title;
+  if (!paused && shot.empty()) return title;
   title += " (";
   if (paused) title += "paused";
-  if (paused && !saved.empty()) title += ", ";
-  if (!saved.empty()) title += "saved " + std::string(saved);
+  if (paused && !shot.empty()) title += ", ";
+  title += shot;
   title += ")";
   return title;
 }
@@ -103,6 +103,7 @@ void WindowEvents::UpdateAway() {
   if (away == away_) return;
   away_ = away;
   if (away_) {
+    pads_.Release();
     clock_.Suspend();
   } else {
     clock_.Resume();
@@ -127,20 +128,21 @@ void WindowEvents::TakeShot() {
     shotsFolder_ = options_.shots.empty() ? PicturesFolder() : PathOfUtf8(options_.shots);
   std::string error;
   const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
-  if (!path) {
+  if (path) {
+    std::printf("plonk: screenshot saved to %s\n", Utf8OfPath(*path).c_str());
+    std::fflush(stdout);
+    saved_ = "saved " + Utf8OfPath(path->filename());
+  } else {
     std::fprintf(stderr, "plonk: %s\n", error.c_str());
-    return;
+    saved_ = "screenshot not saved";  // the reason is on standard error
   }
-  std::printf("plonk: screenshot saved to %s\n", Utf8OfPath(*path).c_str());
-  std::fflush(stdout);
-  saved_ = Utf8OfPath(path->filename());
   savedUntil_ = Steady::now() + kSavedShown;
   UpdateTitle();
 }
 
 void WindowEvents::Idle(Steady::time_point now) {
   PostKeyActions(mapper_.Flush(), inbox_);
-  pads_.Tick(now, inbox_);
+  if (!away_) pads_.Tick(now, inbox_);  // the game stands still: repeats would pile up
   if (!saved_.empty() && now >= savedUntil_) {
     saved_.clear();
     UpdateTitle();
@@ -148,7 +150,7 @@ void WindowEvents::Idle(Steady::time_point now) {
 }
 
 int WindowEvents::MillisToNext(Steady::time_point now) const {
-  int next = pads_.MillisToNext(now);
+  int next = away_ ? -1 : pads_.MillisToNext(now);
   if (!saved_.empty()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(savedUntil_ - now).count();
     const int wait = static_cast<int>(std::max<std::int64_t>(left, 0));

@@ -20,9 +20,9 @@ class Presenter;
 class RealClock;
 class ScreenMailbox;
 
-// The window's title: the game's name, "paused" while the player is away, the name of a
-// screenshot just saved.
-std::string WindowTitle(std::string_view base, bool paused, std::string_view saved);
+// The window's title: the game's name, "paused" while the player is away, what became of a
+// screenshot just taken ("saved NAME", or that it was not).
+std::string WindowTitle(std::string_view base, bool paused, std::string_view shot);
 
 // What the window's own thread does with the player's events: keys and pads to the inbox,
 // F12's screenshots, fullscreen, the pause while the window is away, the title.
@@ -70,7 +70,7 @@ class WindowEvents {
   bool minimised_ = false;
   bool away_ = false;
   std::string notice_;
-  std::string saved_;  // the last screenshot's name, shown in the title until savedUntil_
+  std::string saved_;  // what became of the last screenshot, in the title until savedUntil_
   Steady::time_point savedUntil_{};
   std::filesystem::path shotsFolder_;
   std::uint64_t shotGeneration_ = 0;

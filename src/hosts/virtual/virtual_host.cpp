@@ -43,9 +43,7 @@ void VirtualHost::SetCheckpointCallback(std::function<void(std::int64_t period)>
   callback_ = std::move(callback);
 }
 
-std::int64_t VirtualHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                               const Screen& screen) {
-  (void)screen;
+std::int64_t VirtualHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
   period_ = std::max(period_, now);
   // Events at or before now came before the call: they never end this wait.
   while (nextInput_ < inputs_.size() && inputs_[nextInput_].period <= period_) {

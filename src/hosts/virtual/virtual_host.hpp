@@ -42,8 +42,7 @@ class VirtualHost : public Host {
   void AddCheckpoint(std::int64_t period);
   void SetCheckpointCallback(std::function<void(std::int64_t period)> callback);
 
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override;
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
   void ToneQueued(const ToneRecord& tone) override;
   std::int32_t StartHundredths() const override { return startHundredths_; }
 

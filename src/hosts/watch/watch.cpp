@@ -56,16 +56,22 @@ class Watch::PacedHost : public VirtualHost {
     });
   }
 
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override {
-    if (live_ != nullptr) return live_->Wait(now, end, wakeOnKeyDown, screen);
+  void Show(const Screen& screen) override {
+    if (live_ != nullptr) {
+      live_->Show(screen);
+      return;
+    }
     screen_ = &screen;
     shown_ = false;
+  }
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override {
+    if (live_ != nullptr) return live_->Wait(now, end, wakeOnKeyDown);
     try {
-      return VirtualHost::Wait(now, end, wakeOnKeyDown, screen);
+      return VirtualHost::Wait(now, end, wakeOnKeyDown);
     } catch (const TakingOver& takeOver) {
       live_ = &watch_.surroundings_.TakeOver(takeOver.at);
-      return live_->Wait(takeOver.at, end, wakeOnKeyDown, screen);
+      live_->Show(*screen_);  // the live game's first wait shows the picture it stands at
+      return live_->Wait(takeOver.at, end, wakeOnKeyDown);
     }
   }
   void ToneQueued(const ToneRecord& tone) override {

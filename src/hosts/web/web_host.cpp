@@ -77,14 +77,16 @@ std::int64_t WebHost::Finish(std::int64_t at, bool timed) {
   return at;
 }
 
-std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                           const Screen& screen) {
+void WebHost::Show(const Screen& screen) {
   screen_ = &screen;
-  reached_ = now;
   if (screen.Image() != last_) {
     last_ = screen.Image();
     changed_ = WebClock::NowNanos();
   }
+}
+
+std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
+  reached_ = now;
   clock_.CatchUp(now);
   // Key-downs posted before this wait began came before the game's call: they do not end it.
   keyDownPosted_ = false;

@@ -10,6 +10,7 @@
 #include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/recorder.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/realtime/wake.hpp"
 #include "hosts/web/web_clock.hpp"
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
@@ -54,8 +55,9 @@ class WebHost : public Host {
   void GoLiveAt(std::int64_t at, std::int32_t startHundredths,
                 std::span<const std::pair<std::int64_t, KeyAction>> watched);
 
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
-                    const Screen& screen) override;
+  // The page reads the picture at its animation frames.
+  void Show(const Screen& screen) override;
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
   void ToneQueued(const ToneRecord& tone) override { tones_.Add(tone); }
   void ToneCut(std::int64_t at) override { tones_.Cut(at); }
   std::int32_t StartHundredths() const override { return clock_.StartHundredths(); }
@@ -90,7 +92,8 @@ class WebHost : public Host {
   Keyboard& keyboard_;
   WebClock& clock_;
   ToneSchedule& tones_;
-  KeyInbox inbox_;
+  Wake wake_;  // the inbox's; the page's waits sleep through Asyncify instead
+  KeyInbox inbox_{wake_};
   RecordingScript recording_;
   std::int64_t reached_ = 0;  // the latest wait's start
   const Screen* screen_ = nullptr;

@@ -28,7 +28,8 @@ struct Applied {
 // The test is the clock: it posts bursts between period boundaries and drains at them. The key
 // queue changes at the drains only, in the order posted, each action told with its period.
 TEST(KeyInbox, KeysReachTheQueueAtPeriodBoundariesOnly) {
-  KeyInbox inbox;
+  Wake wake;
+  KeyInbox inbox(wake);
   Keyboard keyboard;
   std::vector<Applied> applied;
   inbox.SetObserver([&](std::int64_t p, const KeyAction& a) { applied.push_back({p, a}); });
@@ -82,7 +83,8 @@ TEST(KeyInbox, KeysReachTheQueueAtPeriodBoundariesOnly) {
 }
 
 TEST(KeyInbox, AFullInboxSaysSoAndKeepsWhatItHas) {
-  KeyInbox inbox;
+  Wake wake;
+  KeyInbox inbox(wake);
   Keyboard keyboard;
   const std::vector<KeyAction> many(KeyInbox::kCapacity + 5, Press('x'));
   EXPECT_FALSE(inbox.Post(many));
@@ -98,8 +100,9 @@ TEST(KeyInbox, AFullInboxSaysSoAndKeepsWhatItHas) {
 // touched on the game's thread.
 TEST(KeyInbox, RealHostTakesBurstsAtTheEndsOfItsWaits) {
   Keyboard keyboard;
-  KeyInbox inbox;
-  RealClock clock;
+  Wake wake;
+  KeyInbox inbox(wake);
+  RealClock clock(wake);
   ScreenMailbox mailbox;
   ToneSchedule tones;
   RealtimeHost host(keyboard, inbox, clock, mailbox, tones);
@@ -121,12 +124,11 @@ TEST(KeyInbox, RealHostTakesBurstsAtTheEndsOfItsWaits) {
       std::this_thread::sleep_for(std::chrono::microseconds(1500 + 300 * (b % 4)));
     }
   });
-  Screen screen;
   std::int64_t now = 0;
   std::uint64_t keyDowns = 0;
   while (keyDowns < kBursts * kBurstSize && now < 40000) {
     inWait.store(true);
-    now = host.Wait(now, now + 3, false, screen);
+    now = host.Wait(now, now + 3, false);
     inWait.store(false);
     waitEnds.push_back(now);
     while (!keyboard.ReadKey().Empty()) {
@@ -141,20 +143,20 @@ TEST(KeyInbox, RealHostTakesBurstsAtTheEndsOfItsWaits) {
 }
 
 // A Pause ends at the first period boundary after a key goes down, with the key in the queue
-// then and not before; quitting ends any wait.
+// then and not before; one quit of the shared wake ends any wait.
 TEST(KeyInbox, PauseEndsOnAPostedKeyAndQuitEndsEveryWait) {
   Keyboard keyboard;
-  KeyInbox inbox;
-  RealClock clock;
+  Wake wake;
+  KeyInbox inbox(wake);
+  RealClock clock(wake);
   ScreenMailbox mailbox;
   ToneSchedule tones;
   RealtimeHost host(keyboard, inbox, clock, mailbox, tones);
-  Screen screen;
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     inbox.Post(Press('p'));
   });
-  const std::int64_t at = host.Wait(0, kForever, true, screen);
+  const std::int64_t at = host.Wait(0, kForever, true);
   typist.join();
   EXPECT_GE(at, 1);
   EXPECT_LT(at, 200);  // about 17 periods after the start; far less than a second
@@ -162,12 +164,11 @@ TEST(KeyInbox, PauseEndsOnAPostedKeyAndQuitEndsEveryWait) {
 
   std::thread quitter([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    clock.Quit();
-    inbox.Interrupt();
+    wake.Quit();  // one call ends a wait on either the clock or the keys
   });
-  EXPECT_THROW(host.Wait(at, kForever, true, screen), ProgramEnded);
+  EXPECT_THROW(host.Wait(at, kForever, true), ProgramEnded);
   quitter.join();
-  EXPECT_THROW(host.Wait(at, at + 10, false, screen), ProgramEnded);
+  EXPECT_THROW(host.Wait(at, at + 10, false), ProgramEnded);
 }
 
 }  // namespace

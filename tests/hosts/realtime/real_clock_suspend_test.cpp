@@ -19,8 +19,9 @@ using Steady = std::chrono::steady_clock;
 // very period it stood at, later by the time away, and the waits end at their periods' new
 // instants. (The bounds are loose: this is about where the timeline goes, not how fast.)
 TEST(RealClockSuspend, TheTimelineStandsStillWhileAwayAndGoesOnFromThere) {
-  RealClock clock;
-  KeyInbox inbox;
+  Wake wake;
+  RealClock clock(wake);
+  KeyInbox inbox(wake);
   constexpr std::int64_t kEnd = 60;  // about 0.1 s
   std::atomic<bool> ended{false};
   std::thread waiter([&] {
@@ -48,8 +49,9 @@ TEST(RealClockSuspend, TheTimelineStandsStillWhileAwayAndGoesOnFromThere) {
 // A key-down wait suspended midway still ends on a key-down after the return, at a period
 // after the one it stood at; closing the window while away ends it with ProgramEnded.
 TEST(RealClockSuspend, KeyWaitsGoOnAfterTheReturnAndQuitEndsThemWhileAway) {
-  RealClock clock;
-  KeyInbox inbox;
+  Wake wake;
+  RealClock clock(wake);
+  KeyInbox inbox(wake);
   std::atomic<std::int64_t> at{-1};
   std::thread waiter([&] { at.store(clock.Wait(0, kForever, true, inbox)); });
   std::this_thread::sleep_for(20ms);
@@ -64,18 +66,20 @@ TEST(RealClockSuspend, KeyWaitsGoOnAfterTheReturnAndQuitEndsThemWhileAway) {
   EXPECT_GE(at.load(), stood);
   EXPECT_LE(at.load(), stood + 60);
 
-  RealClock closing;
+  Wake closingWake;
+  RealClock closing(closingWake);
+  KeyInbox closingInbox(closingWake);
   std::atomic<bool> quit{false};
   std::thread away([&] {
     try {
-      closing.Wait(0, 100000, false, inbox);
+      closing.Wait(0, 100000, false, closingInbox);
     } catch (const ProgramEnded&) {
       quit.store(true);
     }
   });
   closing.Suspend();
   std::this_thread::sleep_for(20ms);
-  closing.Quit();
+  closingWake.Quit();
   away.join();
   EXPECT_TRUE(quit.load());
 }

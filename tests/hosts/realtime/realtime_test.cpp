@@ -135,6 +135,11 @@ TEST(SdlViewGeometry, WindowAndPictureSizes) {
   EXPECT_EQ(InitialScale(1920, 1080), 3);
   EXPECT_EQ(InitialScale(3840, 2160), 7);
   EXPECT_EQ(InitialScale(640, 480), 1);
+  // A --scale larger than the desktop: the largest that fits, and 1 on the smallest.
+  EXPECT_EQ(FittingScale(8, 1280, 1024), 4);  // 1280x960
+  EXPECT_EQ(FittingScale(3, 1280, 1024), 3);
+  EXPECT_EQ(FittingScale(8, 1920, 1050), 4);  // a panel takes some of 1080
+  EXPECT_EQ(FittingScale(2, 300, 200), 1);
   EXPECT_EQ(Letterbox(960, 720), (ViewRect{0, 0, 960, 720}));
   EXPECT_EQ(Letterbox(1920, 1080), (ViewRect{240, 0, 1440, 1080}));
   EXPECT_EQ(Letterbox(800, 1000), (ViewRect{0, 200, 800, 600}));

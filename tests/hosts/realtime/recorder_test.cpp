@@ -120,10 +120,9 @@ TEST_F(RecorderTest, ARecordingReplaysToTheSameKeysAtTheSamePeriods) {
   VirtualHost host(keyboard, script.startHundredths);
   for (const ScriptEvent& event : script.events)
     if (const auto input = InputOf(event)) host.AddInput(*input);
-  Screen screen;
   for (std::int64_t p = 1; p <= kEnd; ++p) {
     const std::uint64_t before = keyboard.KeyDowns();
-    ASSERT_EQ(host.Wait(p - 1, p, false, screen), p);
+    ASSERT_EQ(host.Wait(p - 1, p, false), p);
     const PeriodOutcome replayed{TakeKeys(keyboard), keyboard.KeyDowns() != before};
     EXPECT_EQ(replayed, live[static_cast<std::size_t>(p)]) << "period " << p << "\n" << text;
   }

@@ -43,7 +43,8 @@ struct Outcome {
 // (a batch of events, then a flush).
 Outcome Feed(const std::vector<Event>& events) {
   KeyMapper mapper;
-  KeyInbox inbox;
+  Wake wake;
+  KeyInbox inbox(wake);
   Keyboard keyboard;
   Outcome out;
   for (const Event& e : events) {

@@ -90,5 +90,20 @@ TEST(PadMapping, ALateTickDoesNotBurst) {
   EXPECT_EQ(pad.Tick(t0 + 3s + 90ms).count, 1u);
 }
 
+// The window goes away with a direction held: it is let go, nothing repeats while away or on
+// the return, the d-pad's release afterwards gives nothing, and a fresh press holds again.
+TEST(PadMapping, AwayLetsGoOfAHeldDirection) {
+  PadMapper pad;
+  const Time t0{};
+  EXPECT_EQ(pad.ButtonDown(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, t0).count, 1u);
+  EXPECT_EQ(pad.Tick(t0 + 500ms).count, 1u);
+  pad.Release();
+  EXPECT_EQ(pad.UntilNext(t0 + 600ms), -1ms);
+  EXPECT_EQ(pad.Tick(t0 + 30s).count, 0u);
+  EXPECT_EQ(pad.ButtonUp(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, t0 + 31s).count, 0u);
+  EXPECT_EQ(pad.ButtonDown(SDL_CONTROLLER_BUTTON_DPAD_LEFT, t0 + 32s).count, 1u);
+  EXPECT_EQ(pad.Tick(t0 + 32s + 500ms).count, 1u);
+}
+
 }  // namespace
 }  // namespace plonk

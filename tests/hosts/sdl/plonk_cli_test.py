@@ -43,6 +43,8 @@ CASES = [
     (['--record', '/nonexistent-folder/rec.txt'], 'err',
      'plonk: cannot write the recording /nonexistent-folder/rec.txt: No such file or directory',
      None, 2),
+    (['--shots', '/dev/null/shots'], 'err',
+     'plonk: cannot keep screenshots in /dev/null/shots: Not a directory', None, 2),
     ([], 'err', NO_DISPLAY + '...', None, 1),
     (['--fullscreen', '--scale', '8', '--no-pause', '--shots', '/tmp'], 'err',
      NO_DISPLAY + '...', None, 1),

@@ -53,11 +53,41 @@ TEST(Screenshot, NamesBySecondWithSuffixesAndWritesTheRunnersPng) {
   EXPECT_EQ(error, "cannot save a screenshot in /nonexistent-folder: No such file or directory");
 }
 
+// --shots DIR is made before the window opens; what cannot be a folder of shots is refused.
+TEST(Screenshot, TheShotsFolderIsMadeOrRefusedBeforehand) {
+  const auto work =
+      std::filesystem::temp_directory_path() / ("plonk-shots-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(work);
+  std::ofstream(work / "file") << "x";
+  struct Case {
+    std::filesystem::path folder;
+    const char* reason;  // nullptr: made (or there) and usable
+  };
+  const Case cases[] = {
+      {work, nullptr},
+      {work / "new" / "deeper", nullptr},
+      {work / "file", "Not a directory"},
+      {work / "file" / "under", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const bool ok = PrepareShotsFolder(c.folder, error);
+    EXPECT_EQ(ok, c.reason == nullptr) << c.folder << ": " << error;
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(std::filesystem::is_directory(c.folder)) << c.folder;
+    } else {
+      EXPECT_EQ(error, "cannot keep screenshots in " + c.folder.string() + ": " + c.reason);
+    }
+  }
+  std::filesystem::remove_all(work);
+}
+
 TEST(WindowTitle, SaysPausedAndTheShotSaved) {
   EXPECT_EQ(WindowTitle("Plonk!", false, ""), "Plonk!");
   EXPECT_EQ(WindowTitle("Plonk!", true, ""), "Plonk! (paused)");
-  EXPECT_EQ(WindowTitle("Plonk!", false, "a.png"), "Plonk! (saved a.png)");
-  EXPECT_EQ(WindowTitle("Plonk!", true, "a.png"), "Plonk! (paused, saved a.png)");
+  EXPECT_EQ(WindowTitle("Plonk!", false, "saved a.png"), "Plonk! (saved a.png)");
+  EXPECT_EQ(WindowTitle("Plonk!", true, "saved a.png"), "Plonk! (paused, saved a.png)");
+  EXPECT_EQ(WindowTitle("Plonk!", false, "screenshot not saved"), "Plonk! (screenshot not saved)");
 }
 
 }  // namespace

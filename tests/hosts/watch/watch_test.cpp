@@ -57,7 +57,7 @@ Screen::Pixels RunnerPicture(const Script& script, std::int64_t period) {
 // A live host that only notes where the game went on and ends it there.
 class EndingLiveHost : public Host {
  public:
-  std::int64_t Wait(std::int64_t now, std::int64_t, bool, const Screen&) override {
+  std::int64_t Wait(std::int64_t now, std::int64_t, bool) override {
     firstWait = now;
     throw ProgramEnded{};
   }
