@@ -1,4 +1,5 @@
 #include "hosts/sdl/screenshot.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
