@@ -33,9 +33,12 @@ web-build:
 	cmake --preset web
 	cmake --build --preset web
 	@echo "web: the page is in build/web (make web-serve serves it)"
+# make web-serve PORT=8001 HOST=0.0.0.0 to serve it elsewhere.
+PORT ?= 8000
+HOST ?= 127.0.0.1
 web-serve:
 	@test -f build/web/index.html || $(MAKE) --no-print-directory web
-	node web/serve.js build/web 8000 127.0.0.1
+	node web/serve.js build/web $(PORT) $(HOST)
 
 asan: deps
 	cmake --workflow --preset asan

@@ -39,7 +39,8 @@
     #notice[hidden], #share-link[hidden] { display: none; }
     #share-link { width: min(90vw, 640px); margin-top: 6px; font: 12px monospace; color: #aaa;
                   background: #111; border: 1px solid #444; }
-    body.dropping #screen { outline: 3px dashed #8c8; }
+    body.dropping #screen, body.dropping #picture { outline: 3px dashed #8c8; }
+    #below #watch, #below #notice { align-self: stretch; margin-left: auto; margin-right: auto; }
     body.watching #touch { display: none; }`;
   document.head.appendChild(style);
 
@@ -63,7 +64,11 @@
       <button data-code="KeyT" data-key="t" title="Take over: play on from here (T)">Take over</button>
       <button data-code="Escape" data-key="Escape" title="Stop watching (Escape)">Stop</button>
     </div>`;
-  canvas.insertAdjacentElement('afterend', bar);
+  // Under the picture, after the touch buttons (which give way while a recording plays).
+  const under = document.getElementById('below');
+  if (under) under.appendChild(bar); else canvas.insertAdjacentElement('afterend', bar);
+  // Buttons that show a symbol are named by their titles.
+  for (const button of bar.querySelectorAll('button[title]')) button.setAttribute('aria-label', button.title);
   const position = document.getElementById('watch-position');
   const seek = document.getElementById('seek');
   const controls = document.getElementById('watch-controls');
@@ -86,6 +91,10 @@
     <button id="share" title="Copy a link that plays this game">Share link</button>
     <input id="open-file" type="file" accept=".txt,text/plain" hidden>`;
   stage.appendChild(top);
+  // The page's bar above the picture holds them where it has one.
+  if (window.plonkPage) {
+    for (const button of [...top.querySelectorAll('button')]) window.plonkPage.addCornerButton(button);
+  }
   const fileInput = document.getElementById('open-file');
 
   function say(text, info = false) {

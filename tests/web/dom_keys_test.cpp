@@ -37,6 +37,11 @@ DomKeyEvent Ev(std::string_view code, std::string_view key, bool alt = false, bo
   return e;
 }
 
+DomKeyEvent Meta(DomKeyEvent e) {
+  e.meta = true;
+  return e;
+}
+
 TEST(DomKeys, GiveTheDesktopTexts) {
   struct Case {
     DomKeyEvent event;
@@ -50,13 +55,11 @@ TEST(DomKeys, GiveTheDesktopTexts) {
       {Ev("ArrowDown", "ArrowDown"), {"0,80"}, true},
       {Ev("Home", "Home"), {"0,71"}, true},
       {Ev("Delete", "Delete"), {"0,83"}, true},
-      {Ev("F1", "F1"), {"0,59"}, true},
-      {Ev("F10", "F10"), {"0,68"}, true},
+
       {Ev("Enter", "Enter"), {"13"}, true},
       {Ev("NumpadEnter", "Enter"), {"13"}, true},
       {Ev("Escape", "Escape"), {"27"}, true},
       {Ev("Backspace", "Backspace"), {"8"}, true},
-      {Ev("Tab", "Tab"), {"9"}, true},
       {Ev("Space", " "), {"32"}, true},
       {Ev("KeyH", "h"), {"104"}, true},
       {Ev("KeyH", "H", false, false, true), {"72"}, true},
@@ -69,8 +72,19 @@ TEST(DomKeys, GiveTheDesktopTexts) {
       {Ev("NumpadDecimal", "Delete"), {"0,83"}, true},
       {Ev("NumpadDecimal", "."), {"46"}, true},
       {Ev("Numpad5", "Clear"), {}, false},
-      // Ctrl: the game still hears the key, the browser keeps its shortcut.
+      // The browser's keys: the game still hears them, the browser keeps them (Ctrl and Cmd
+      // shortcuts, reload and the other function keys, focus, back and forward, quick find).
       {Ev("KeyW", "w", false, true), {"119"}, false},
+      {Meta(Ev("KeyR", "r")), {"114"}, false},
+      {Ev("F1", "F1"), {"0,59"}, false},
+      {Ev("F5", "F5"), {"0,63"}, false},
+      {Ev("F10", "F10"), {"0,68"}, false},
+      {Ev("Tab", "Tab"), {"9"}, false},
+      {Ev("ArrowLeft", "ArrowLeft", true), {"0,75"}, false},
+      {Ev("ArrowRight", "ArrowRight", true), {"0,77"}, false},
+      {Ev("Slash", "/"), {"47"}, false},
+      {Ev("Quote", "'"), {"39"}, false},
+      {Ev("PageDown", "PageDown"), {"0,81"}, true},
       // Keys with no text: a key-down only, and the browser keeps them (F12, CapsLock).
       {Ev("F12", "F12"), {}, false},
       {Ev("CapsLock", "CapsLock"), {}, false},

@@ -270,7 +270,7 @@ async function linkAndSeeks(demo) {
         `watching at x1 plays the first tones, ${want.join(', ')} Hz (heard ${heard.slice(0, 3).join(', ')}...)`);
 
   // A tap in the middle of the picture is Space: it pauses.
-  const box = await (await page.$('#screen')).boundingBox();
+  const box = await (await page.$('#view')).boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   let v = await settled(page);
   const paused = v && runnerShot(demo, v.period);

@@ -234,6 +234,7 @@ async function main() {
     await page.goto(`http://127.0.0.1:${port}/?test`, { waitUntil: 'load', timeout: 30000 });
     check(await page.title() === 'Plonkatronicwhizzle!', 'the page title');
     check(await page.$eval('link[rel=icon]', (l) => l.href.endsWith('icon.png')), 'the favicon');
+    await checkPublishing(page);
 
     // The title, once its caption is up, is the runner's shot of the same caption colour.
     let canvas = null;
@@ -285,7 +286,7 @@ async function main() {
     check(steps.every((s) => s === 6), `Right moves the paddle 6 pixels a press (${steps.join(', ')})`);
 
     // A tap on the left third of the picture: Left.
-    const box = await (await page.$('#screen')).boundingBox();
+    const box = await (await page.$('#view')).boundingBox();
     await page.touchscreen.tap(box.x + box.width / 6, box.y + box.height / 2);
     const tapped = await poll(async () => {
       const now = paddleLeft(await canvasIndices(page));
@@ -315,7 +316,7 @@ async function main() {
     // the keys back at once), then again with the picture of that very moment: it replays up
     // to the period the game has reached, to the same picture.
     const first = await takeDownload(() => page.click('#download'));
-    const focus = await page.evaluate(() => document.activeElement === document.body);
+    const focus = await page.evaluate(() => !document.activeElement.closest('button'));
     check(first && recordingName.test(first.name) && /^\d+ stop$/.test(lastLine(first.text)) && focus,
           `"Download recording" gives ${first && first.name} ending "${first && lastLine(first.text)}", and leaves the keys to the game`);
     const moment = await takeDownload(() => canvasIndices(page, true));
@@ -327,21 +328,25 @@ async function main() {
       check(first && moment.text.startsWith(withoutLastLine(first.text)), 'the first download is the start of the second');
     }
 
+    await checkPause(page);
+
     let figures = null;
     if (figureSeconds > 0) figures = await measure(page, browser, figureSeconds);
 
     // A stalled page (a tab in the background, a busy machine) goes on where it was: the
     // timeline moves instead of the lost second being replayed at full speed.
+    // (2 s, so that a wait of up to a second in progress, which the stall only makes late,
+    // leaves the check its meaning: replayed, the game would advance 2.3 s.)
     const before = await page.evaluate(() => {
       const period = plonkTest.waits().lastPeriod;
-      for (const t = performance.now(); performance.now() - t < 1000;) {}
+      for (const t = performance.now(); performance.now() - t < 2000;) {}
       return period;
     });
     await sleep(300);
     const after = await page.evaluate(() => plonkTest.waits());
     const advanced = (after.lastPeriod - before) * 2048 / 1193182;
-    check(advanced < 0.7 && after.lastLateMs < 20,
-          `after a stall of 1 s the game goes on from where it was (${advanced.toFixed(2)} s of game in 0.3 s)`);
+    check(advanced < 1.5 && after.lastLateMs < 20,
+          `after a stall of 2 s the game goes on from where it was (${advanced.toFixed(2)} s of game in 2.3 s)`);
 
 
     // Escape, then a key: the end, a blank screen and "Play again".
@@ -355,13 +360,24 @@ async function main() {
     const exitScreen = await canvasIndices(page);
     await page.keyboard.press('KeyX');
     const ended = await poll(async () => {
-      const done = await page.evaluate(() => plonkTest.ended() && !document.getElementById('end').hidden);
+      const done = await page.evaluate(() => plonkTest.ended() && !document.getElementById('end-panel').hidden);
       return done && (await canvasIndices(page)).every((v) => v === 0);
     }, 3000);
     check(ended, 'a key then ends the game: a blank screen and "Play again"');
     check(await page.$eval('#again', (b) => b.textContent) === 'Play again' &&
           await page.$eval('#downloadEnd', (b) => b.textContent) === 'Download recording',
           'the buttons say "Play again" and "Download recording"');
+
+    const endLayout = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
+      return { panel: box('end-panel'), view: box('view'), touch: shown('touch'), alt: shown('alt'),
+               actions: [...document.querySelectorAll('#end-panel .actions button')].map((b) => b.textContent) };
+    });
+    const inside = (a, b) => a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+    check(inside(endLayout.panel, endLayout.view) && endLayout.panel.width > 0 && !endLayout.touch && !endLayout.alt &&
+          endLayout.actions.join(', ') === 'Play again, Download recording',
+          `the end panel lies over the picture with ${endLayout.actions.join(', ')}; the touch buttons and Alt are gone`);
 
     // The whole session's recording, from the link beside "Play again": the keys played, in
     // order, and none for the clicks; it ends where the game did, and the period before that
@@ -417,6 +433,18 @@ async function main() {
           `with the sound held back the title comes on time (${heldClock.seconds.toFixed(2)} s of game, sound ${heldClock.state}), and a key starts the sound`);
     await held.close();
 
+    await checkOffline(page, shots);
+    const watch = (p) => {
+      p.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+      p.on('pageerror', (e) => errors.push(String(e)));
+      return p;
+    };
+    await checkPicture(watch(await browser.newPage()), port);
+    await checkEmbedding(watch(await browser.newPage()), port);
+    await checkPadAndKeypad(watch(await browser.newPage()), port);
+    await checkFailures(browser, port);
+    await checkServing(port);
+
     check(errors.length === 0, `no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
     if (figures) {
       figures.firstFrameMs = firstFrame;
@@ -427,6 +455,308 @@ async function main() {
     await browser.close();
     server.kill();
   }
+}
+
+const recordingText = (p) => p.evaluate(() => new TextDecoder().decode(plonkPage.recording()));
+const keyLines = (text) => text.split('\n').filter((l) => /^\d+ (key|down|up) /.test(l))
+  .map((l) => ({ period: Number(l.split(' ')[0]), what: l.split(' ').slice(1).join(' ') }));
+const periodMs = 2048 / 1193182 * 1000;
+// The key lines recorded after the first `from`, joined, once they match want (keys reach the
+// recording when the game's wait ends, which a long wait delays), or as they are after ms.
+async function recordedKeys(p, from, want, ms = 4000) {
+  let got = '';
+  await poll(async () => {
+    got = keyLines(await recordingText(p)).slice(from).map((l) => l.what).join(', ');
+    return want.test(got);
+  }, ms, 50);
+  return got;
+}
+
+// Away (the window's blur, the page hidden): the clock stands still, nothing is drawn and no
+// wait ends, the sound is silent, the page says so over the picture; a key or a click only
+// brings the game back, which goes on from there; the recording across it replays to the
+// picture on the page.
+async function checkPause(page) {
+  const state = () => page.evaluate(() => ({
+    away: plonkTest.away(), overlay: !document.getElementById('paused').hidden,
+    text: document.getElementById('paused').textContent.trim(), period: plonkTest.waits().periodNow,
+    waits: plonkTest.waits().count, frames: plonkTest.figures.frames, silent: plonkTest.silent(),
+    output: plonkTest.audioState() }));
+  const awayBy = [
+    ['the window loses the focus', () => page.evaluate(() => window.dispatchEvent(new Event('blur'))),
+     'a key', () => page.keyboard.press('KeyZ')],
+    ['the page is hidden', () => page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      delete document.visibilityState;
+    }), 'a click on the picture', async () => {
+      const box = await (await page.$('#view')).boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    }],
+  ];
+  for (const [how, leave, byWhat, back] of awayBy) {
+    const before = (await recordingText(page)).length;
+    await leave();
+    await sleep(100);  // a picture the game finished before may still be shown
+    const a = await state();
+    const picture = await canvasIndices(page);
+    await sleep(1000);
+    const b = await state();
+    check(a.away && a.overlay && a.text === 'Paused: click or press a key' && b.period - a.period < 0.5 &&
+          b.waits === a.waits && b.frames === a.frames && b.silent && b.output === 'suspended' &&
+          same(picture, await canvasIndices(page)),
+          `when ${how} the game pauses: "${a.text}" over the picture, the clock still (${(b.period - a.period).toFixed(2)} periods in 1 s), nothing drawn (${b.frames - a.frames}), no wait ended (${b.waits - a.waits}), the sound silent and its output ${b.output}`);
+    await back();
+    await sleep(500);
+    const c = await state();
+    const after = (await recordingText(page)).slice(before);
+    check(!c.away && !c.overlay && (c.period - b.period) * periodMs > 300 && c.output === 'running' &&
+          !/ key (z|Space)$/m.test(after),
+          `${byWhat} brings it back (${((c.period - b.period) * periodMs).toFixed(0)} ms of game in 500 ms, the output ${c.output}), and is no key for the game`);
+  }
+  const moment = await takeDownload(() => canvasIndices(page, true));
+  if (moment) {
+    const stop = Number(lastLine(moment.text).split(' ')[0]);
+    const replayed = replayWithShot(moment.text, stop);
+    check(same(replayed.indices, moment.clicked),
+          `the recording across both pauses replays to the picture on the page (${differing(replayed.indices, moment.clicked)} pixels differ)`);
+  } else {
+    check(false, 'a download after the pauses');
+  }
+}
+
+// What a site that publishes the page needs: a description, sharing tags, a theme colour, a
+// manifest whose icons load, and names for the picture and every button.
+async function checkPublishing(page) {
+  const got = await page.evaluate(async () => {
+    const meta = (sel) => (document.querySelector(sel) || {}).content || '';
+    const manifest = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    const icons = await Promise.all(manifest.icons.map(async (i) => {
+      const r = await fetch(new URL(i.src, document.baseURI));
+      return r.ok && r.headers.get('content-type') === 'image/png';
+    }));
+    const nameOf = (e) => (e.getAttribute('aria-label') || e.textContent).trim();
+    return { description: meta('meta[name=description]'), og: ['title', 'description', 'image', 'type'].map((p) => meta(`meta[property="og:${p}"]`)),
+             theme: meta('meta[name=theme-color]'), manifest: manifest.name, start: manifest.start_url, icons,
+             canvas: document.getElementById('view').getAttribute('aria-label') || '',
+             unnamed: [...document.querySelectorAll('button')].map(nameOf).filter((n) => n.length < 2) };
+  });
+  check(got.description.length > 40 && got.og.every((v) => v) && /^#[0-9a-f]{6}$/.test(got.theme),
+        'a description, Open Graph tags and a theme colour');
+  check(got.manifest === 'Plonkatronicwhizzle!' && got.start && got.icons.length >= 3 && got.icons.every((ok) => ok),
+        `a web app manifest with ${got.icons.length} icons that load`);
+  check(got.canvas.length > 10 && got.unnamed.length === 0,
+        `the picture and every button have an accessible name${got.unnamed.length ? ' (not: ' + got.unnamed.join(', ') + ')' : ''}`);
+}
+
+// Offline: the page's files kept by its service worker, a reload plays.
+async function checkOffline(page, shots) {
+  const controlled = await poll(() => page.evaluate(() => !!navigator.serviceWorker.controller), 10000, 100);
+  await page.setOfflineMode(true);
+  let title = false;
+  try {
+    await page.reload({ waitUntil: 'load', timeout: 20000 });
+    title = await poll(async () => {
+      const shot = shots.title.get(captionColour(await canvasIndices(page)));
+      return shot && same(await canvasIndices(page), shot.indices);
+    }, 8000);
+  } catch (e) {
+    title = false;
+  } finally {
+    await page.setOfflineMode(false);
+  }
+  check(controlled && title, 'offline, a reload plays from the copy the service worker kept');
+}
+
+// The picture at several sizes and pixel ratios: the shown canvas in device pixels at 4:3, on
+// whole device pixels, each game pixel's middle its own colour; the bar's buttons never over
+// it, and 44x44 CSS pixels at least on a touch screen.
+async function checkPicture(page, port) {
+  await page.goto(`http://127.0.0.1:${port}/?test&nopause`, { waitUntil: 'load', timeout: 30000 });
+  await poll(() => page.evaluate(() => plonkTest.figures.frames > 0), 8000);
+  const sizes = [[1000, 750, 1, false], [960, 720, 1.5, false], [800, 600, 2, false], [1366, 600, 1.25, false],
+                 [844, 390, 3, true], [390, 844, 2.75, true]];
+  for (const [width, height, ratio, touch] of sizes) {
+    await page.setViewport({ width, height, deviceScaleFactor: ratio, hasTouch: touch, isMobile: touch });
+    if (touch) await page.evaluate(() => window.dispatchEvent(new Event('touchstart')));
+    await sleep(200);
+    const got = await page.evaluate(() => {
+      plonkTest.draw();
+      const v = document.getElementById('view'), s = document.getElementById('screen');
+      const vd = v.getContext('2d').getImageData(0, 0, v.width, v.height).data;
+      const sd = s.getContext('2d').getImageData(0, 0, 320, 200).data;
+      let wrong = 0;
+      for (let y = 0; y < 200; ++y) {
+        for (let x = 0; x < 320; ++x) {
+          const vx = Math.floor((x + 0.5) * v.width / 320), vy = Math.floor((y + 0.5) * v.height / 200);
+          const a = 4 * (vy * v.width + vx), b = 4 * (y * 320 + x);
+          if (vd[a] !== sd[b] || vd[a + 1] !== sd[b + 1] || vd[a + 2] !== sd[b + 2]) ++wrong;
+        }
+      }
+      const box = v.getBoundingClientRect().toJSON();
+      const buttons = [...document.querySelectorAll('#corner button')].map((b) => b.getBoundingClientRect().toJSON());
+      return { w: v.width, h: v.height, box, buttons, wrong, ratio: devicePixelRatio };
+    });
+    const r = got.ratio, b = got.box;
+    const whole = (v) => Math.abs(v * r - Math.round(v * r)) < 0.05;  // layout keeps 1/64 CSS pixel
+    const apart = got.buttons.every((k) => k.bottom <= b.top || k.top >= b.bottom || k.right <= b.left || k.left >= b.right);
+    const big = !touch || got.buttons.every((k) => k.width >= 44 && k.height >= 44);
+    check(Math.abs(got.w - b.width * r) <= 1 && Math.abs(got.h - b.height * r) <= 1 &&
+          Math.abs(got.w / got.h - 4 / 3) < 0.01 && whole(b.left) && whole(b.top) && got.wrong === 0 && apart && big,
+          `at ${width}x${height} CSS pixels, ratio ${ratio}: ${got.w}x${got.h} device pixels at ${(b.left * r).toFixed(2)},${(b.top * r).toFixed(2)}, every game pixel flat at its middle (${got.wrong} not), the buttons${touch ? ' 44x44 or more (' + got.buttons.map((k) => k.width + 'x' + k.height).join(' ') + ') and' : ''} beside it (${apart})`);
+  }
+  await page.close();
+}
+
+// Embedded in a frame: a click gives the game the keyboard, and its keys never scroll the page
+// around; the browser's own keys pass.
+async function checkEmbedding(host, port) {
+  await host.setViewport({ width: 900, height: 700 });
+  await host.setContent(`<!doctype html><body style="margin:0"><h1>A game site</h1>
+    <iframe id="game" src="http://127.0.0.1:${port}/?test&nopause" width="640" height="520"
+            allow="autoplay; fullscreen; gamepad"></iframe><div style="height:5000px"></div></body>`);
+  const frame = await poll(() => host.frames().find((f) => f.url().startsWith(`http://127.0.0.1:${port}/`)), 10000);
+  const ready = frame && await poll(() => frame.evaluate(() => !!(window.plonkPage && plonkPage.ready)), 10000);
+  if (!check(ready, 'the page runs in a frame')) return;
+  const box = await (await host.$('#game')).boundingBox();
+  await host.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  const playsOn = await frame.evaluate(() => {
+    window.dispatchEvent(new Event('blur'));
+    return !plonkTest.away() && document.getElementById('paused').hidden;
+  });
+  check(playsOn, 'with ?nopause the page plays on when it loses the focus');
+  for (const k of ['ArrowDown', 'PageDown', 'Space', 'End', 'ArrowUp']) await host.keyboard.press(k);
+  const played = await recordedKeys(frame, 0, /key Down, key PageDown, key Space, key End, key Up$/);
+  const scrolled = await host.evaluate(() => window.scrollY);
+  check(scrolled === 0 && /key Down, key PageDown, key Space, key End, key Up$/.test(played),
+        `a click on the picture gives the game the keys (${played}), the page around does not scroll (${scrolled})`);
+  // (Dispatched into the frame: whether the page keeps each key from the browser.)
+  const cases = [['F5', 'F5', {}, false], ['Tab', 'Tab', {}, false], ['KeyR', 'r', { ctrlKey: true }, false],
+                 ['KeyR', 'r', { metaKey: true }, false], ['ArrowLeft', 'ArrowLeft', { altKey: true }, false],
+                 ['F1', 'F1', {}, false], ['F3', 'F3', {}, false], ['F6', 'F6', {}, false], ['Slash', '/', {}, false],
+                 ['ArrowLeft', 'ArrowLeft', {}, true], ['PageDown', 'PageDown', {}, true], ['Space', ' ', {}, true],
+                 ['KeyH', 'h', {}, true], ['Escape', 'Escape', {}, true]];
+  const kept = await frame.evaluate((cases) => cases.map(([code, key, mods]) => {
+    const down = new KeyboardEvent('keydown', { code, key, cancelable: true, bubbles: true, ...mods });
+    window.dispatchEvent(down);
+    return down.defaultPrevented;
+  }), cases);
+  const wrong = cases.filter((c, i) => kept[i] !== c[3]).map((c) => `${c[1]}${Object.keys(c[2]).join('+')}`);
+  check(wrong.length === 0, `the game keeps its keys, the browser keeps F5, Tab, Ctrl and Cmd, Alt+Left, F1, F3, F6 and /${wrong.length ? ' (wrong: ' + wrong.join(', ') + ')' : ''}`);
+  await host.close();
+}
+
+// A stubbed pad (the standard layout): the desktop's buttons, the d-pad's repeat after 500 ms
+// then every 90 ms, the stick; then the Alt keypad by mouse types an Alt code.
+async function checkPadAndKeypad(page, port) {
+  await page.evaluateOnNewDocument(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+    window.fakePad = { index: 0, id: 'stub', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0], timestamp: 0 };
+    Object.defineProperty(Navigator.prototype, 'getGamepads', { value: () => [window.fakePad], configurable: true });
+  });
+  await page.goto(`http://127.0.0.1:${port}/?test&nopause`, { waitUntil: 'load', timeout: 30000 });
+  await poll(() => page.evaluate(() => plonkTest.figures.frames > 0), 8000);
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  const hold = async (button, ms) => {
+    await page.evaluate((b) => { fakePad.buttons[b].pressed = true; }, button);
+    await sleep(ms);
+    await page.evaluate((b) => { fakePad.buttons[b].pressed = false; }, button);
+    await sleep(120);
+  };
+  const map = [[0, 'key Up'], [1, 'key Enter'], [2, 'key Down'], [3, 'key s'], [12, 'key Up'], [13, 'key Down'],
+               [5, 'key Space'], [9, 'key h']];
+  for (const [button] of map) await hold(button, 80);
+  const wanted = map.map((m) => m[1]).join(', ');
+  const heard = await recordedKeys(page, 0, new RegExp(`^${wanted}$`));
+  check(heard === wanted, `the pad's buttons give the desktop's keys (${heard})`);
+  const from = keyLines(await recordingText(page)).length;
+  await hold(15, 1400);  // d-pad right
+  await page.evaluate(() => { fakePad.axes[0] = -0.9; });
+  await sleep(300);
+  await page.evaluate(() => { fakePad.axes[0] = -0.42; });  // short of leaning, past letting go: still held
+  await sleep(300);
+  await page.evaluate(() => { fakePad.axes[0] = 0; });
+  await sleep(150);
+  await recordedKeys(page, from, /key Left, key Left$/);
+  const lines = keyLines(await recordingText(page)).slice(from);
+  const rights = lines.filter((l) => l.what === 'key Right').map((l) => l.period * periodMs);
+  const lefts = lines.filter((l) => l.what === 'key Left').map((l) => l.period * periodMs);
+  const gaps = rights.slice(1).map((t, i) => t - rights[i]);
+  const later = gaps.slice(1);
+  const mean = later.reduce((a, b) => a + b, 0) / Math.max(1, later.length);
+  check(gaps.length >= 7 && Math.abs(gaps[0] - 500) <= 60 && Math.abs(mean - 90) <= 20 &&
+        lefts.length >= 2 && lefts[1] - lefts[0] >= 440,
+        `a held d-pad repeats after ${gaps[0] && gaps[0].toFixed(0)} ms, then every ${mean.toFixed(0)} ms (${gaps.length + 1} presses in 1.4 s); the stick leaning left held it left (${lefts.length})`);
+
+  // The Alt keypad, by mouse: a click on Alt holds it, the digits, a click lets it go.
+  const helpSaysWhere = await page.$eval('#help', (h) => /hold Alt at the top right/i.test(h.textContent));
+  const before = keyLines(await recordingText(page)).length;
+  await page.click('#alt');
+  const shown = await page.$eval('#keypad', (k) => !k.hidden);
+  for (const digit of ['2', '5', '0']) await page.click(`#keypad button[aria-label="Keypad ${digit}"]`);
+  await page.click('#alt');
+  const typed = await recordedKeys(page, before, /^down Alt, key KP2, key KP5, key KP0, up Alt$/);
+  const hidden = await page.$eval('#keypad', (k) => k.hidden);
+  check(helpSaysWhere && shown && hidden && typed === 'down Alt, key KP2, key KP5, key KP0, up Alt',
+        `the help line says where the Alt keypad is; held by a click it types an Alt code (${typed})`);
+  await page.close();
+}
+
+// Every way loading can fail says what failed and what to try, and the page stays responsive;
+// a worklet that fails gives way to the ScriptProcessor with a notice.
+async function checkFailures(browser, port) {
+  const cases = [
+    ['plonk.wasm missing', /\/plonk\.wasm$/, { status: 404, body: 'not found' }, null, /plonk\.wasm/],
+    ['plonk.wasm damaged', /\/plonk\.wasm$/, { status: 200, contentType: 'application/wasm', body: 'not a module' }, null, /plonk\.wasm/],
+    ['plonk.js missing', /\/plonk\.js$/, { status: 404, body: 'not found' }, null, /plonk\.js/],
+    ['plonk.js damaged', /\/plonk\.js$/, { status: 200, contentType: 'text/javascript', body: 'var Module = (;' }, null, /plonk\.js/],
+    ['no WebAssembly', null, null, () => { delete window.WebAssembly; }, /WebAssembly/],
+  ];
+  for (const [what, file, answer, before, says] of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (file && file.test(new URL(r.url()).pathname) ? r.respond(answer) : r.continue()));
+    if (before) await page.evaluateOnNewDocument(before);
+    await page.goto(`http://127.0.0.1:${port}/?test&nosw`, { waitUntil: 'load', timeout: 30000 });
+    const shown = await poll(() => page.evaluate(() => {
+      const f = document.getElementById('failure');
+      return !f.hidden && f.textContent.replace(/\s+/g, ' ').trim();
+    }), 10000, 100);
+    const started = Date.now();
+    const responsive = await page.evaluate(() => !!document.getElementById('reload').offsetWidth);
+    check(shown && says.test(shown) && /reload|try/i.test(shown) && responsive && Date.now() - started < 2000,
+          `${what}: the page says "${shown}" and stays responsive`);
+    await context.close();
+  }
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${port}/?test&nosw&badworklet`, { waitUntil: 'load', timeout: 30000 });
+  const got = await poll(() => page.evaluate(() => {
+    const n = document.getElementById('page-notice');
+    return plonkTest.figures.audio === 'scriptprocessor' && !n.hidden && n.textContent;
+  }), 10000, 100);
+  check(got && /worklet\.js/.test(got), `a worklet that fails to load: "${got}", and the ScriptProcessor plays`);
+  await context.close();
+}
+
+// serve.js sends a folder without its slash to the folder, and make web-serve takes a port.
+async function checkServing(port) {
+  const http = require('http');
+  const get = (at) => new Promise((resolve) => {
+    http.get(at, (r) => { r.resume(); resolve({ status: r.statusCode, location: r.headers.location }); })
+      .on('error', () => resolve({ status: 0 }));
+  });
+  const folder = await get(`http://127.0.0.1:${port}/icons?x=1`);
+  check(folder.status === 301 && folder.location === '/icons/?x=1', `serve.js answers /icons with ${folder.status} to ${folder.location}`);
+  const make = spawn('make', ['-C', path.join(__dirname, '../..'), '--no-print-directory', 'web-serve', 'PORT=0'],
+                     { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+  let out = '';
+  make.stdout.on('data', (d) => { out += d; });
+  const served = await poll(() => /on http:\/\/127\.0\.0\.1:(\d+)\//.exec(out), 10000, 100);
+  const page = served ? await get(`http://127.0.0.1:${served[1]}/`) : { status: 0 };
+  try { process.kill(-make.pid); } catch (e) { /* gone */ }
+  check(page.status === 200, `make web-serve PORT=0 serves the page (${served ? 'port ' + served[1] : 'did not start'})`);
 }
 
 // Autoplay for seconds: the waits' lateness and drift, the page's CPU, the sound's latency.
@@ -473,10 +803,13 @@ function printFigures(f) {
   const site = args.site;
   const size = (name) => fs.statSync(path.join(site, name)).size;
   const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
-  const files = ['plonk.wasm', 'plonk.js', 'worklet.js', 'page.js', 'index.html'];
+  const files = ['plonk.wasm', 'plonk.js', 'worklet.js', 'index.html', 'page.js', 'picture.js', 'sound.js',
+                 'touch.js', 'pad.js', 'sw.js', 'manifest.webmanifest'];
   console.log('figures:');
   for (const name of files) console.log(`  ${name}: ${size(name)} bytes, ${gz(name)} gzip`);
   console.log(`  wasm + js + worklet: ${gz('plonk.wasm') + gz('plonk.js') + gz('worklet.js')} bytes gzip`);
+  const first = files.filter((n) => n !== 'sw.js' && n !== 'manifest.webmanifest');
+  console.log(`  what a first visit loads (${first.join(', ')}): ${first.reduce((n, f) => n + gz(f), 0)} bytes gzip`);
   console.log(`  first frame ${f.firstFrameMs.toFixed(1)} ms after navigation start`);
   const w = f.waits;
   console.log(`  waits over ${f.seconds.toFixed(1)} s of the game (${w.count} timed): lateness p50 ${w.p50} ms, p90 ${w.p90} ms, p99 ${w.p99} ms, p99.9 ${w.p999} ms, max ${w.max.toFixed(2)} ms`);

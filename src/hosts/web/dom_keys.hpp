@@ -19,14 +19,18 @@ struct DomKeyEvent {
   bool alt = false;
   bool ctrl = false;
   bool shift = false;
+  bool meta = false;  // Cmd on a Mac, the Windows key elsewhere
   bool capsLock = false;
   bool repeat = false;
 };
 
 struct DomKeyResult {
   KeyActions actions;
-  // The page calls preventDefault: the game (or the fullscreen toggle) takes the key. Never
-  // with Ctrl held (the browser's shortcuts), nor for a key that gives no text (F12 and such).
+  // The page calls preventDefault: the game (or the fullscreen toggle) takes the key. Only
+  // keys the game uses or that mean nothing to the browser: never with Ctrl or Cmd held (the
+  // browser's shortcuts), nor a key that gives no text (F12 and such), the function keys
+  // (reload, help, find, the address bar), Tab (focus), Alt+Left and Right (back, forward)
+  // or the quick-find keys / and '. The game still hears all of them.
   bool taken = false;
 };
 
@@ -46,6 +50,16 @@ class DomKeyMapper {
     out.taken = !ctrl && action.kind != KeyAction::Kind::KeyDown;
     return out;
   }
+  // The browser's own: the key goes to the game and on to the browser.
+  static DomKeyResult Shared(DomKeyResult result) {
+    result.taken = false;
+    return result;
+  }
+  static bool BrowsersOwn(const DomKeyEvent& e) {
+    return e.meta || e.code == "Tab" || e.key == "/" || e.key == "'" ||
+           (e.alt && (e.code == "ArrowLeft" || e.code == "ArrowRight" || e.code == "Home"));
+  }
+  DomKeyResult Map(const DomKeyEvent& event);
   static bool Printable(std::string_view key) {
     return key.size() == 1 && key[0] >= 33 && key[0] <= 126;
   }
@@ -54,6 +68,11 @@ class DomKeyMapper {
 };
 
 inline DomKeyResult DomKeyMapper::Down(const DomKeyEvent& e) {
+  const DomKeyResult result = Map(e);
+  return BrowsersOwn(e) ? Shared(result) : result;
+}
+
+inline DomKeyResult DomKeyMapper::Map(const DomKeyEvent& e) {
   const std::string_view code = e.code;
   if (code == "AltLeft" || code == "AltRight") {
     // AltGr types characters; it is not the Alt of Alt codes.
@@ -74,8 +93,9 @@ inline DomKeyResult DomKeyMapper::Down(const DomKeyEvent& e) {
                                                                   "F6", "F7", "F8", "F9", "F10"};
   for (std::size_t i = 0; i < kFunctionKeys.size(); ++i) {
     if (code == kFunctionKeys[i])
-      return One(Press(static_cast<KeyKind>(static_cast<int>(KeyKind::F1) + static_cast<int>(i))),
-                 e.ctrl);
+      return Shared(
+          One(Press(static_cast<KeyKind>(static_cast<int>(KeyKind::F1) + static_cast<int>(i))),
+              e.ctrl));
   }
 
   // The keypad by place. With Alt held its digits build the Alt code, whatever NumLock; without,

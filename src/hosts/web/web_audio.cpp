@@ -22,7 +22,8 @@ void WebAudio::Open(double sampleRate, int blockFrames, int heldFrames) {
 std::span<const float> WebAudio::Render(int frames, int heldFrames, std::int64_t askedNanos) {
   const std::span<float> out(block_.data(),
                              static_cast<std::size_t>(std::clamp<int>(frames, 0, kMaxFrames)));
-  if (!synth_ || tones_.Muted()) {
+  // While the player is away the sound is silent and its place stays where the clock stands.
+  if (!synth_ || tones_.Muted() || clock_.Suspended()) {
     std::fill(out.begin(), out.end(), 0.0f);
     return out;
   }

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "hosts/realtime/period_time.hpp"
@@ -36,13 +37,29 @@ std::int64_t WebClock::InstantOf(std::int64_t n) const {
   return startNanos_ + PeriodToNanos(n);
 }
 
+std::int64_t WebClock::EffectiveNanos(std::int64_t t) const {
+  return suspended_ ? std::min(t, suspendedNanos_) : t;
+}
+
 std::int64_t WebClock::PeriodAtOrAfter(std::int64_t t) const {
-  return FirstPeriodAtOrAfter(t - startNanos_);
+  return FirstPeriodAtOrAfter(EffectiveNanos(t) - startNanos_);
 }
 
 double WebClock::PeriodsAt(std::int64_t t) const {
-  const std::int64_t since = t - startNanos_;
+  const std::int64_t since = EffectiveNanos(t) - startNanos_;
   return since >= 0 ? NanosToPeriods(since) : -NanosToPeriods(-since);
+}
+
+void WebClock::Suspend() {
+  if (suspended_) return;
+  suspended_ = true;
+  suspendedNanos_ = NowNanos();
+}
+
+void WebClock::Resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  startNanos_ += std::max<std::int64_t>(NowNanos() - suspendedNanos_, 0);
 }
 
 void WebClock::CatchUp(std::int64_t now) {

@@ -32,8 +32,20 @@ class WebClock {
   // The time of day at period 0, in hundredths of a second since local midnight.
   std::int32_t StartHundredths() const { return startHundredths_; }
 
+  // The player is away (the page hidden or the window unfocused): the timeline stands still
+  // from now until Resume, which moves it on by the time away, so the game goes on exactly
+  // where it was. No wait ends meanwhile and the sound's position stays put.
+  void Suspend();
+  void Resume();
+  bool Suspended() const { return suspended_; }
+
  private:
+  // t, or the moment of the suspension while suspended.
+  std::int64_t EffectiveNanos(std::int64_t t) const;
+
   std::int64_t startNanos_ = 0;
+  bool suspended_ = false;
+  std::int64_t suspendedNanos_ = 0;
   std::int32_t startHundredths_ = 0;
 };
 

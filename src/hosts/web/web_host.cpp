@@ -7,11 +7,13 @@
 
 #include "platform/screen.hpp"
 
-// The page's side (web_library.js): a timer that resumes the suspended game, and the notice
-// that the game has ended.
+// The page's side (web_library.js): a timer that resumes the suspended game (or resumes it at
+// once), the notices of a new picture and of the game's end.
 extern "C" {
 void plonk_sleep_until(double deadlineMs, int byKey);
 void plonk_page_ended();
+void plonk_wake_now();
+void plonk_page_picture();
 }
 
 namespace plonk {
@@ -82,6 +84,7 @@ void WebHost::Show(const Screen& screen) {
   if (screen.Image() != last_) {
     last_ = screen.Image();
     changed_ = WebClock::NowNanos();
+    plonk_page_picture();
   }
 }
 
@@ -95,9 +98,15 @@ std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDow
       // The key counts at the first period after now that is at or after its arrival.
       const std::int64_t at =
           std::min(std::max(now + 1, clock_.PeriodAtOrAfter(WebClock::NowNanos())), end);
-      while (WebClock::NowNanos() < clock_.InstantOf(at))
-        SleepUntil(clock_.InstantOf(at), false);
+      while (clock_.Suspended() || WebClock::NowNanos() < clock_.InstantOf(at))
+        SleepUntil(clock_.Suspended() ? WebClock::NowNanos() + kAwayNanos : clock_.InstantOf(at),
+                   false);
       return Finish(at, false);
+    }
+    if (clock_.Suspended()) {
+      // The player is away: nothing ends until Resume wakes this sleep.
+      SleepUntil(WebClock::NowNanos() + kAwayNanos, false);
+      continue;
     }
     const std::int64_t t = WebClock::NowNanos();
     if (end != kForever && t >= clock_.InstantOf(end)) break;
@@ -106,6 +115,17 @@ std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDow
     SleepUntil(deadline, wakeOnKeyDown);
   }
   return Finish(end, true);
+}
+
+void WebHost::SetAway(bool away) {
+  if (ended_ || away == clock_.Suspended()) return;
+  if (away) {
+    clock_.Suspend();
+  } else {
+    clock_.Resume();
+    // The sleep in progress was set for the old instant, or for the player's return.
+    plonk_wake_now();
+  }
 }
 
 void WebHost::Ending(std::int64_t at) {

@@ -68,6 +68,10 @@ class WebHost : public Host {
   // From the page's event handlers, while the game sleeps. A key-down wakes a wait that ends on
   // one.
   void Post(std::span<const KeyAction> actions);
+  // The player left (the page hidden, the window unfocused) or came back: the game's clock
+  // stands still while away and goes on from where it stood (see WebClock::Suspend).
+  void SetAway(bool away);
+  bool Away() const { return clock_.Suspended(); }
 
   // The screen of the game's latest wait (null before the first).
   const Screen* Shown() const { return screen_; }
@@ -88,6 +92,8 @@ class WebHost : public Host {
   // byKey is set.
   void SleepUntil(std::int64_t t, bool byKey);
   std::int64_t Finish(std::int64_t at, bool timed);
+  // How long a sleep lasts while the player is away; SetAway(false) ends it early.
+  static constexpr std::int64_t kAwayNanos = 60'000'000'000;
 
   Keyboard& keyboard_;
   WebClock& clock_;

@@ -15,6 +15,7 @@ mergeInto(LibraryManager.library, {
         done = true;
         clearTimeout(timer);
         if (Module.plonkKeyWake === wake) Module.plonkKeyWake = null;
+        if (plonkTimers.wake === wake) plonkTimers.wake = null;
         callUserCallback(wakeUp);
       }
       function arm() {
@@ -30,7 +31,20 @@ mergeInto(LibraryManager.library, {
       plonkTimers.pending.push(arm);
       plonkTimers.channel.port2.postMessage(0);
       if (byKey) Module.plonkKeyWake = wake;
+      plonkTimers.wake = wake;
     });
+  },
+  // Ends the sleep in progress now (the clock moved under it); the game then looks again.
+  plonk_wake_now__deps: ['$plonkTimers'],
+  plonk_wake_now: function () {
+    var wake = plonkTimers.wake;
+    plonkTimers.wake = null;
+    // Not from inside the call that asked: the game is running, not asleep, until it returns.
+    if (wake) setTimeout(wake, 0);
+  },
+  // The picture changed: the page draws it at its next animation frame.
+  plonk_page_picture: function () {
+    if (Module.plonkPicture) Module.plonkPicture();
   },
   plonk_page_ended: function () {
     if (Module.plonkEnded) Module.plonkEnded();

@@ -15,6 +15,7 @@
 #include "hosts/web/web_audio.hpp"
 #include "hosts/web/web_clock.hpp"
 #include "hosts/web/web_host.hpp"
+#include "hosts/web/web_view.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/platform.hpp"
 #include "platform/screen.hpp"
@@ -32,11 +33,9 @@ struct Page {
   WebAudio audio{clock, tones};
   DomKeyMapper keys;
   std::array<char, 64> keyText{};  // the event's code and key, each ended by a zero
-  Screen::Pixels shown{};
-  bool drawn = false;
-  std::array<std::uint32_t, 256> rgba{};  // the default palette as canvas pixels
-  std::array<std::uint32_t, Screen::kWidth * Screen::kHeight> frame{};
-  std::string recording;  // the latest one the page asked for
+  WebView view;
+  std::array<std::int32_t, 8 * kMaxAreas> areas{};  // the latest frame's, for the page
+  std::string recording;                            // the latest one the page asked for
 };
 
 Page& ThePage() {
@@ -59,14 +58,23 @@ WebLive TheLiveGame() {
   return {page.keyboard, page.clock, page.tones, page.host};
 }
 
+int ShowOnPage(const Screen::Pixels& image) {
+  Page& page = ThePage();
+  if (!page.view.Update(image)) return 0;
+  std::size_t i = 0;
+  for (const WebView::Area& area : page.view.Areas()) {
+    for (const PixelArea& r : {area.game, area.shown}) {
+      page.areas[i++] = r.x0;
+      page.areas[i++] = r.y0;
+      page.areas[i++] = r.x1;
+      page.areas[i++] = r.y1;
+    }
+  }
+  return static_cast<int>(page.view.Areas().size());
+}
+
 void RunWebProgram(const std::function<void(Platform&)>& game) {
   Page& page = ThePage();
-  const auto& palette = DefaultPalette();
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    // Canvas ImageData is RGBA in memory order: little-endian 0xAABBGGRR.
-    page.rgba[i] = 0xff000000u | std::uint32_t{ExpandLevel(palette[i].b)} << 16 |
-                   std::uint32_t{ExpandLevel(palette[i].g)} << 8 | ExpandLevel(palette[i].r);
-  }
   page.host.Start();  // period 0: the game starts now
   Platform platform(page.host, page.keyboard);
   game(platform);
@@ -84,8 +92,8 @@ EMSCRIPTEN_KEEPALIVE char* plonk_web_key_text() {
 }
 
 // A key event: kind 1 down, 0 up, 2 the page lost the keyboard; flags: 1 Alt, 2 Ctrl, 4 Shift,
-// 8 CapsLock, 16 repeat. Returns 1 when the page should call preventDefault, | 2 to toggle
-// fullscreen.
+// 8 CapsLock, 16 repeat, 32 Meta (Cmd). Returns 1 when the page should call preventDefault, | 2 to
+// toggle fullscreen.
 EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   plonk::Page& page = ThePage();
   const char* at = page.keyText.data();
@@ -98,6 +106,7 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   event.shift = (flags & 4) != 0;
   event.capsLock = (flags & 8) != 0;
   event.repeat = (flags & 16) != 0;
+  event.meta = (flags & 32) != 0;
   const plonk::DomKeyResult result = kind == 1   ? page.keys.Down(event)
                                      : kind == 0 ? page.keys.Up(event)
                                                  : page.keys.Blur();
@@ -108,18 +117,30 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   return (result.taken ? 1 : 0) | (fullscreen ? 2 : 0);
 }
 
-// The picture as RGBA canvas pixels when it changed since the last call, else null.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_frame() {
-  plonk::Page& page = ThePage();
-  const plonk::Screen* screen = page.host.Shown();
-  if (screen == nullptr) return nullptr;
-  const plonk::Screen::Pixels& image = screen->Image();
-  if (page.drawn && image == page.shown) return nullptr;
-  page.shown = image;
-  page.drawn = true;
-  for (std::size_t i = 0; i < image.size(); ++i)
-    page.frame[i] = page.rgba[image[i]];
-  return page.frame.data();
+// The shown picture's size in device pixels (redrawn whole at the next frame).
+EMSCRIPTEN_KEEPALIVE void plonk_web_view(int width, int height) {
+  ThePage().view.Resize(width, height);
+}
+
+// Brings the game's pixels and the shown picture (both RGBA canvas pixels, at
+// plonk_web_game_pixels and plonk_web_shown_pixels) up to the game's latest screen. Returns
+// how many rectangles changed (0: none), each as eight numbers at plonk_web_areas: x0 y0 x1 y1
+// in game pixels, then in shown pixels, ends excluded.
+EMSCRIPTEN_KEEPALIVE int plonk_web_frame() {
+  const plonk::Screen* screen = ThePage().host.Shown();
+  return screen == nullptr ? 0 : plonk::ShowOnPage(screen->Image());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::int32_t* plonk_web_areas() {
+  return ThePage().areas.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_game_pixels() {
+  return ThePage().view.GamePixels();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_shown_pixels() {
+  return ThePage().view.ShownPixels();
 }
 
 // When the picture plonk_web_frame gives was finished (performance.now(), ms).
@@ -137,6 +158,11 @@ EMSCRIPTEN_KEEPALIVE const char* plonk_web_recording() {
 
 EMSCRIPTEN_KEEPALIVE int plonk_web_recording_size() {
   return static_cast<int>(ThePage().recording.size());
+}
+
+// The player left the page (1) or came back (0).
+EMSCRIPTEN_KEEPALIVE void plonk_web_away(int away) {
+  ThePage().host.SetAway(away != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int plonk_web_ended() {

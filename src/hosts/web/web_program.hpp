@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/screen.hpp"
+
 namespace plonk {
 
 class Keyboard;
@@ -24,5 +26,9 @@ struct WebLive {
   WebHost& host;
 };
 WebLive TheLiveGame();
+
+// Brings the page's two pictures (see WebView) up to image, the live game's or a watched
+// one's; returns how many rectangles changed, which the page then puts on its canvases.
+int ShowOnPage(const Screen::Pixels& image);
 
 }  // namespace plonk

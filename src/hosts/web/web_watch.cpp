@@ -30,8 +30,10 @@ extern "C" {
 // web_library.js: suspends the game until the instant, or (byKey) until Module.plonkKeyWake.
 void plonk_sleep_until(double deadlineMs, int byKey);
 // web_program.cpp: the live game's picture and the key event's text buffer.
-const std::uint32_t* plonk_web_frame();
+int plonk_web_frame();
 char* plonk_web_key_text();
+// web_library.js: the page draws at its next animation frame.
+void plonk_page_picture();
 }
 
 namespace plonk {
@@ -73,6 +75,7 @@ class PageSurroundings final : public WatchSurroundings {
   void Show(const Screen& screen) override {
     pixels_ = screen.Image();
     changed_ = true;
+    plonk_page_picture();
   }
 
   // The run's latest tones are kept so that the sound can start again inside one (after a
@@ -150,9 +153,6 @@ struct WatchPage {
   PageSurroundings surroundings;
   std::unique_ptr<Watch> watch;
   DomKeyMapper keys;
-  std::array<std::uint32_t, 256> rgba{};
-  std::array<std::uint32_t, Screen::kWidth * Screen::kHeight> frame{};
-  Screen::Pixels liveShown{};  // the live game's picture last drawn, after a take-over
   std::array<double, 9> view{};
   std::string position;
 };
@@ -198,12 +198,6 @@ void RunWebPage(const std::function<void(Platform&)>& game) {
     if (!watched) {
       plonk_watch_failed(message.c_str());
     } else {
-      const auto& palette = DefaultPalette();
-      for (std::size_t i = 0; i < palette.size(); ++i) {
-        // Canvas ImageData is RGBA in memory order: little-endian 0xAABBGGRR.
-        page.rgba[i] = 0xff000000u | std::uint32_t{ExpandLevel(palette[i].b)} << 16 |
-                       std::uint32_t{ExpandLevel(palette[i].g)} << 8 | ExpandLevel(palette[i].r);
-      }
       page.watch = std::make_unique<Watch>(std::move(*watched), page.surroundings);
       page.surroundings.SetWatched(&page.watch->Watched());
       plonk_watch_started();
@@ -289,21 +283,14 @@ EMSCRIPTEN_KEEPALIVE void plonk_web_watch_seek(double period) {
   plonk::FollowNow();
 }
 
-// The picture as RGBA canvas pixels when it changed since the last call, else null: the
-// watched game's, or the live game's once it is taken over (or when nothing is watched).
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* plonk_web_watch_frame() {
+// The picture on the page's canvases, as plonk_web_frame puts it there (the count of rectangles
+// changed): the watched game's, or the live game's once it is taken over (or when nothing is
+// watched).
+EMSCRIPTEN_KEEPALIVE int plonk_web_watch_frame() {
   plonk::WatchPage& page = TheWatchPage();
-  if (page.watch == nullptr) return plonk_web_frame();
+  if (page.watch == nullptr || page.surroundings.TakenOver()) return plonk_web_frame();
   const plonk::Screen::Pixels* image = page.surroundings.Changed();
-  if (page.surroundings.TakenOver()) {
-    const plonk::Screen* live = plonk::TheLiveGame().host.Shown();
-    image = live != nullptr && live->Image() != page.liveShown ? &live->Image() : nullptr;
-    if (image != nullptr) page.liveShown = *image;
-  }
-  if (image == nullptr) return nullptr;
-  for (std::size_t i = 0; i < image->size(); ++i)
-    page.frame[i] = page.rgba[(*image)[i]];
-  return page.frame.data();
+  return image == nullptr ? 0 : plonk::ShowOnPage(*image);
 }
 
 // Where the watch stands, once an animation frame (and the sound follows it): watching (0 or 1),

@@ -1,0 +1,121 @@
+// The picture: canvas#screen holds the game's own 320x200 pixels; canvas#view shows them at
+// 4:3 in device pixels, scaled in wasm by the desktop's scaler (each game pixel flat, only the
+// rows and columns that straddle an edge blended), so every game row and column is the same
+// size to within one device pixel at any size and device pixel ratio. Only the rectangles that
+// changed are put on either canvas, and only at an animation frame after the game drew.
+'use strict';
+
+(function () {
+  const page = window.plonkPage;
+  const screen = document.getElementById('screen');
+  const view = document.getElementById('view');
+  const picture = document.getElementById('picture');
+  const bar = document.getElementById('bar');
+  const below = document.getElementById('below');
+  const screenContext = screen.getContext('2d');
+  const viewContext = view.getContext('2d', { alpha: false });
+  let screenImage = null, viewImage = null;  // views of the wasm memory, remade when it grows
+  let pending = false;
+  let firstFrameAt = 0;
+
+  // As large as the page allows below the bar at 4:3, in a whole multiple of 320x240 device
+  // pixels when that is nearly as large (no edge then needs blending), placed on whole device
+  // pixels so that the compositor copies it rather than resampling it.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const top = bar.offsetHeight;
+    const under = below.offsetHeight || 0;
+    const width = Math.max(1, window.innerWidth);
+    const height = Math.max(1, window.innerHeight - top - under);
+    const fit = Math.min(width * ratio / 320, height * ratio / 240);
+    const scale = Math.floor(fit) >= 1 && Math.floor(fit) >= 0.8 * fit ? Math.floor(fit) : fit;
+    const w = Math.max(1, Math.floor(320 * scale)), h = Math.max(1, Math.floor(240 * scale));
+    const left = Math.round((width * ratio - w) / 2) / ratio;
+    const y = (Math.round(top * ratio) + Math.round((height * ratio - h) / 2)) / ratio;
+    picture.style.left = left + 'px';
+    picture.style.top = y + 'px';
+    picture.style.width = w / ratio + 'px';
+    picture.style.height = h / ratio + 'px';
+    below.style.top = (y + h / ratio) + 'px';
+    if (view.width !== w || view.height !== h) {
+      view.width = w;
+      view.height = h;
+      viewImage = null;
+      if (page.ready) {
+        Module._plonk_web_view(w, h);
+        ask();
+      }
+    }
+  }
+  page.layout = layout;
+  page.on('layout', layout);
+  window.addEventListener('resize', layout);
+  // A change of device pixel ratio (a zoom, another screen) is no resize.
+  (function watchRatio() {
+    if (!window.matchMedia) return;
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const changed = () => { layout(); watchRatio(); };
+    if (query.addEventListener) query.addEventListener('change', changed, { once: true });
+  })();
+  layout();
+
+  function images() {
+    const heap = Module.HEAPU8.buffer;
+    if (!screenImage || screenImage.data.buffer !== heap) {
+      screenImage = new ImageData(new Uint8ClampedArray(heap, Module._plonk_web_game_pixels(),
+                                                        320 * 200 * 4), 320, 200);
+      viewImage = null;
+    }
+    if (!viewImage || viewImage.data.buffer !== heap) {
+      viewImage = new ImageData(new Uint8ClampedArray(heap, Module._plonk_web_shown_pixels(),
+                                                      view.width * view.height * 4),
+                                view.width, view.height);
+    }
+  }
+
+  // The game's latest picture onto both canvases, where it changed.
+  function draw() {
+    pending = false;
+    if (!page.ready || page.ended) return;
+    // (A recording being watched has its own picture; watch.js.)
+    const count = (Module._plonk_web_watch_frame || Module._plonk_web_frame)();
+    if (count === 0) return;
+    images();
+    const areas = new Int32Array(Module.HEAPU8.buffer, Module._plonk_web_areas(), 8 * count);
+    for (let i = 0; i < count; ++i) {
+      const a = areas.subarray(8 * i, 8 * i + 8);
+      screenContext.putImageData(screenImage, 0, 0, a[0], a[1], a[2] - a[0], a[3] - a[1]);
+      viewContext.putImageData(viewImage, 0, 0, a[4], a[5], a[6] - a[4], a[7] - a[5]);
+    }
+    const figures = page.figures;
+    const now = performance.now();
+    if (firstFrameAt === 0) {
+      figures.firstFrameMs = firstFrameAt = now;
+      document.getElementById('loading').hidden = true;
+    }
+    figures.pictureLagMs += now - Module._plonk_web_changed_ms();
+    ++figures.frames;
+  }
+  // The game drew: one animation frame to show it (none while nothing changes).
+  function ask() {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(draw);
+  }
+  page.drawNow = draw;
+  // Puts the game's latest picture on the canvases now, not at the next animation frame.
+  if (window.plonkTest) window.plonkTest.draw = draw;
+  page.on('picture', ask);
+  page.on('ready', () => {
+    Module._plonk_web_view(view.width, view.height);
+    ask();
+  });
+
+  // After the end: the picture blank under the end panel.
+  page.on('ended', () => {
+    for (const [canvas, context] of [[screen, screenContext], [view, viewContext]]) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+    }
+  });
+})();
