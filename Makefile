@@ -9,7 +9,7 @@ endif
 # ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
 export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps play test asan bench soak random-play fuzz package format tidy clean web web-build web-serve \
+.PHONY: deps play test asan tsan bench soak soak-window random-play fuzz package format tidy clean web web-build web-serve \
   docs-media windows windows-test
 
 deps:
@@ -43,6 +43,10 @@ web-serve:
 asan: deps
 	cmake --workflow --preset asan
 
+# The threads' shared state under ThreadSanitizer: the host tests, the SDL tests and the window.
+tsan: deps
+	cmake --workflow --preset tsan
+
 bench: deps
 	cmake --preset release
 	cmake --build --preset release
@@ -52,6 +56,14 @@ bench: deps
 soak: deps
 	cmake --preset release
 	cmake --build --preset release --target soak
+
+# Half an hour (MINUTES) of autoplay in the real window under Xvfb, its sound through a PulseAudio
+# null sink: memory, threads and descriptors must stay flat.
+MINUTES ?= 30
+soak-window: deps
+	cmake --preset release
+	cmake --build --preset release --target plonk
+	python3 bench/soak_window.py build/release/app/plonk --minutes $(MINUTES)
 
 # Random play over many more seeds than the test suite runs (5 million periods each).
 SEEDS ?= 40

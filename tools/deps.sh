@@ -27,12 +27,12 @@ case "${1:-build}" in
   *) echo "deps: unknown task: $1 (play, build, web, package or windows)" >&2; exit 2 ;;
 esac
 # CI also checks the formatting, runs the real window under Xvfb (with a window manager),
-# fuzzes with clang's libFuzzer, validates the desktop files, builds the package and drives the
-# browser build in Chromium; it asks for these.
+# fuzzes with clang's libFuzzer, validates the desktop files, builds the package, drives the
+# browser build in Chromium and plays through a PulseAudio daemon it starts; it asks for these.
 if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
   packages+=("${build[@]}" "${web[@]}" clang-format xvfb xdotool x11-apps x11-utils openbox python3
              python3-pil clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
-             chromium)
+             chromium pulseaudio pulseaudio-utils)
   # npm comes with some builds of node (which then conflict with Debian's npm package).
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
@@ -11,16 +12,19 @@ namespace plonk {
 
 namespace {
 
-volatile std::sig_atomic_t caught = 0;
+// Set by the handler on whichever thread the signal lands, read by the main loop: a lock-free
+// atomic is both safe in a handler and ordered between threads (a volatile is only the first).
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnEndSignal(int signal) {
-  caught = signal;
+  caught.store(signal, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 void CatchEndSignals() {
-  caught = 0;
+  caught.store(0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 #ifdef SIGHUP
   struct sigaction action {};
@@ -39,7 +43,7 @@ void CatchEndSignals() {
 }
 
 int CaughtEndSignal() {
-  return caught;
+  return caught.load(std::memory_order_relaxed);
 }
 
 }  // namespace plonk

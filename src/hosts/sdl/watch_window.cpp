@@ -277,6 +277,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
       default:
         break;
     }
+    audio.Handle(event);
     if (takenOver) {
       if (events.Handle(event)) pending = true;
       return;
@@ -319,6 +320,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     }
     if (!takenOver) control(mapper.Flush());
     events.Idle(Steady::now());
+    audio.Idle(Steady::now());
     if (closing || events.Closing() || outcome.done.load() || CaughtEndSignal() != 0) break;
 
     const WatchView view = watch.View();
