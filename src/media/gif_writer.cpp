@@ -1,6 +1,5 @@
 #include "media/gif_writer.hpp"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "media/file_palette.hpp"
 #include "media/output_file.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 namespace {
@@ -74,15 +74,15 @@ GifWriter::GifWriter(std::filesystem::path path, int frameHundredths)
       frameHundredths_(std::clamp(frameHundredths, 1, kMaxDelay)),
       pending_(std::make_unique<Screen::Pixels>()) {
   // Opened here rather than by giflib, which would make the file readable by its owner only.
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = CreateFileDescriptor(path_);
   if (fd < 0) {
-    throw OutputError("cannot create " + path_.string() + ": " + std::strerror(errno));
+    throw OutputError("cannot create " + Utf8OfPath(path_) + ": " + std::strerror(errno));
   }
   int error = 0;
   gif_.reset(EGifOpenFileHandle(fd, &error));
   if (gif_ == nullptr) {
     ::close(fd);
-    throw OutputError("cannot create " + path_.string() + ": " + GifErrorString(error));
+    throw OutputError("cannot create " + Utf8OfPath(path_) + ": " + GifErrorString(error));
   }
   EGifSetGifVersion(gif_.get(), true);
 
@@ -177,7 +177,7 @@ void GifWriter::Fail(int error) {
   // A failed write or close leaves the system's reason in errno; other failures are giflib's.
   const int cause = errno;
   const bool system = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED;
-  throw OutputError("cannot write " + path_.string() + ": " +
+  throw OutputError("cannot write " + Utf8OfPath(path_) + ": " +
                     (system && cause != 0 ? std::strerror(cause) : GifErrorString(error)));
 }
 

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "os/os.hpp"
+
 namespace plonk {
 
 namespace {
@@ -32,9 +34,11 @@ void CatchEndSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     sigaction(signal, &action, nullptr);
 #else
-  // No hang-up where there are no terminals of that kind.
+  // No hang-up where there are no terminals of that kind; on Windows the console's Ctrl+C and
+  // its closing come as SIGINT and SIGTERM.
   for (const int signal : {SIGINT, SIGTERM})
     std::signal(signal, &OnEndSignal);
+  OnStopRequest(&OnEndSignal);
 #endif
 }
 

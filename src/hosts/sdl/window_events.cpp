@@ -10,6 +10,7 @@
 #include "hosts/sdl/audio_output.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/screenshot.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -174,15 +175,14 @@ void WindowEvents::ShowNote(std::string note) {
 void WindowEvents::TakeShot() {
   mailbox_.TakeNewer(shotGeneration_, shotPixels_);  // the newest picture the game published
   if (shotsFolder_.empty())
-    shotsFolder_ =
-        options_.shots.empty() ? PicturesFolder() : std::filesystem::path(options_.shots);
+    shotsFolder_ = options_.shots.empty() ? PicturesFolder() : PathOfUtf8(options_.shots);
   std::string error;
   const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
   std::string note;
   if (path) {
-    std::printf("plonk: screenshot saved to %s\n", path->c_str());
+    std::printf("plonk: screenshot saved to %s\n", Utf8OfPath(*path).c_str());
     std::fflush(stdout);
-    note = "saved " + path->filename().string();
+    note = "saved " + Utf8OfPath(path->filename());
   } else {
     std::fprintf(stderr, "plonk: %s\n", error.c_str());
     note = "screenshot not saved";  // the reason is on standard error
