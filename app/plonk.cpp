@@ -2,8 +2,13 @@
 // the screenshots' folder; see plonk --help.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "game/game.hpp"
+#include "hosts/sdl/config_file.hpp"
+#include "hosts/sdl/config_settings.hpp"
 #include "hosts/sdl/options.hpp"
 #include "hosts/sdl/sdl_program.hpp"
 #include "os/os.hpp"
@@ -27,6 +32,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n%.*s\n", parsed.message.c_str(),
                    static_cast<int>(plonk::kUsageHint.size()), plonk::kUsageHint.data());
       return 2;
+    case plonk::ParsedCommandLine::Action::PrintConfig:
     case plonk::ParsedCommandLine::Action::Run:
       break;
   }
@@ -37,6 +43,21 @@ int main(int argc, char** argv) {
 #endif
   plonk::ProgramOptions options = parsed.options;
   options.applicationId = plonk::kAppId;
+  // The settings file never stops the game: what it gets wrong is said, and the default used.
+  options.configFile =
+      options.config.empty() ? plonk::DefaultConfigPath() : std::filesystem::path(options.config);
+  std::vector<std::string> warnings;
+  options.settings = plonk::LoadSettings(options.configFile, warnings);
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "%s\n", warning.c_str());
+  plonk::ApplyCommandLine(options, options.settings);
+  if (parsed.action == plonk::ParsedCommandLine::Action::PrintConfig) {
+    std::fputs(plonk::SettingsText(options.settings).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  options.scale = options.settings.scale;
+  options.fullscreen = options.settings.fullscreen;
+  options.pauseAway = options.settings.pauseAway;
   return plonk::RunSdlProgram(options, plonk::GameIcon(), [](plonk::Platform& platform) {
     plonk::Game game(platform);
     plonk::StartProgram(game);

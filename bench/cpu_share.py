@@ -248,6 +248,8 @@ class Game:
     def __init__(self, plonk, workdir, display, audio, render_driver):
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER=audio)
         env.pop('WAYLAND_DISPLAY', None)
+        # The measurement's own settings: none of the player's, and none written back to them.
+        env['XDG_CONFIG_HOME'] = os.path.join(workdir, 'config')
         if audio == 'disk':
             env['SDL_DISKAUDIOFILE'] = os.path.join(workdir, 'sound.raw')
         if render_driver:

@@ -116,7 +116,10 @@
   // a key; that click or key only brings the game back. ?nopause plays on regardless.
   const pauseAway = !params.has('nopause');
   page.setAway = function (away) {
-    if (!pauseAway || !page.ready || page.ended || away === page.away) return;
+    // (The settings' "Pause when away" is read each time: it may change while playing.)
+    const settingsPause = !window.plonkSettings || plonkSettings.pauseAway();
+    if (away && (!pauseAway || !settingsPause)) return;
+    if (!page.ready || page.ended || away === page.away) return;
     // A recording being watched is no game to pause (watch.js has its own pause).
     if (away && window.plonkWatch && window.plonkWatch.watchedText()) return;
     page.away = away;
@@ -174,7 +177,12 @@
     const flags = (e.altKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.shiftKey ? 4 : 0) |
                   (e.getModifierState && e.getModifierState('CapsLock') ? 8 : 0) |
                   (e.repeat ? 16 : 0) | (e.metaKey ? 32 : 0);
-    const result = page.postKey(kind, e.code || '', e.key || '', flags);
+    // A key bound elsewhere in the settings reaches the game as the game's own key (a
+    // recording being watched has its own controls).
+    const watching = window.plonkWatch && window.plonkWatch.watchedText() !== null;
+    const bound = !watching && window.plonkSettings && plonkSettings.mapKey(e.code, e.altKey);
+    const result = page.postKey(kind, bound ? bound.code : e.code || '',
+                                bound ? bound.key : e.key || '', flags);
     if (result & 1) e.preventDefault();
     if (result & 2) toggleFullscreen();
   }

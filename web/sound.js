@@ -51,7 +51,10 @@
   }
   function render(frames, held, atMs) {
     const at = Module._plonk_web_audio_render(frames, held, atMs) >> 2;
-    return Module.HEAPF32.subarray(at, at + frames);
+    const samples = Module.HEAPF32.subarray(at, at + frames);
+    const gain = window.plonkSettings ? plonkSettings.gain() : 1;  // the settings' volume
+    if (gain !== 1) for (let i = 0; i < samples.length; ++i) samples[i] *= gain;
+    return samples;
   }
 
   const block = 256;

@@ -4,7 +4,8 @@
 'use strict';
 
 const store = 'plonk-v1';
-const files = ['./', 'index.html', 'page.js', 'picture.js', 'sound.js', 'touch.js', 'pad.js',
+const files = ['./', 'index.html', 'settings.js', 'page.js', 'picture.js', 'sound.js', 'touch.js',
+               'pad.js',
                'share_link.js', 'watch.js',
                'worklet.js', 'plonk.js', 'plonk.wasm', 'icon.png', 'manifest.webmanifest',
                'icons/64.png', 'icons/128.png', 'icons/256.png'];

@@ -5,7 +5,8 @@
 #   find_python                  sets python to the first python3 that has PIL, or exits 1
 #   start_xvfb WORK              starts Xvfb 1280x1024 on a free display, adds it to pids and
 #                                exports DISPLAY once the server is ready; exits 1, saying why,
-#                                if it is not
+#                                if it is not. Exports XDG_CONFIG_HOME=WORK/config too, so that
+#                                the game's settings are the test's own, empty at the start
 #   trap cleanup EXIT            stops every process in pids, newest first, and removes WORK
 #                                when status is 0 (keeps it, saying where, when not)
 
@@ -56,6 +57,7 @@ start_xvfb() {
     exit 1
   fi
   export DISPLAY=":$(head -n 1 "$work/display")"
+  export XDG_CONFIG_HOME="$work/config"
 }
 
 cleanup() {

@@ -49,6 +49,9 @@ class Game:
         # In a sanitizer build, the X, GL and D-Bus libraries' own leftovers at exit are not
         # the game's leaks (the unit tests check those); memory errors are still caught.
         env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
+        # Settings of the run's own: every run starts from the defaults, not from the window an
+        # earlier run wrote back.
+        env['XDG_CONFIG_HOME'] = os.path.join(workdir, name + '.config')
         self.stdout_path = os.path.join(workdir, name + '.stdout')
         self.stderr_path = os.path.join(workdir, name + '.stderr')
         with open(self.stdout_path, 'w') as out, open(self.stderr_path, 'w') as err:

@@ -27,7 +27,8 @@ void Say(const char* message) {
 
 }  // namespace
 
-bool AudioOutput::Open(std::string& error) {
+bool AudioOutput::Open(std::string& error, const std::string& device) {
+  deviceName_ = device;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -50,8 +51,9 @@ bool AudioOutput::OpenDevice(std::string& error, bool fadeIn) {
   want.callback = &AudioOutput::Callback;
   want.userdata = this;
   // The device starts paused: nothing below races the callback until it is unpaused.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  device_ =
+      SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &spec_,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     error = SDL_GetError();
     return false;
@@ -68,6 +70,14 @@ bool AudioOutput::OpenDevice(std::string& error, bool fadeIn) {
   silentBlocks_.store(0);
   SDL_PauseAudioDevice(device_, 0);
   return true;
+}
+
+bool OpenAudio(AudioOutput& audio, const std::string& device, std::string& error) {
+  if (audio.Open(error, device)) return true;
+  if (device.empty()) return false;
+  std::fprintf(stderr, "plonk: no sound device \"%s\" (%s); trying the default\n", device.c_str(),
+               error.c_str());
+  return audio.Open(error);
 }
 
 void AudioOutput::CloseDevice() {

@@ -31,8 +31,9 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  // Opens and starts the device; false (with SDL's reason in error) when there is none.
-  bool Open(std::string& error);
+  // Opens and starts the device (the one named, or the default when the name is empty); false
+  // (with SDL's reason in error) when there is none.
+  bool Open(std::string& error, const std::string& device = {});
   // Fades out (waiting a few blocks at most) and closes the device.
   void Close();
 
@@ -73,7 +74,8 @@ class AudioOutput {
   ToneSchedule& tones_;
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
-  std::string driver_;  // the audio driver the first device was opened on
+  std::string driver_;      // the audio driver the first device was opened on
+  std::string deviceName_;  // the device asked for (empty: the default)
   SDL_AudioSpec spec_{};
   bool lost_ = false;
   Steady::time_point nextTry_{};
@@ -92,5 +94,9 @@ class AudioOutput {
   float fadeStep_ = 0;  // level change per sample
   bool resting_ = false;
 };
+
+// Opens the device named (the default when the name is empty), and the default when the one
+// named cannot be opened, saying so; false, with SDL's reason, when there is no device at all.
+bool OpenAudio(AudioOutput& audio, const std::string& device, std::string& error);
 
 }  // namespace plonk

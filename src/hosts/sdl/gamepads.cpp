@@ -43,10 +43,22 @@ bool Gamepads::Handle(const SDL_Event& event, KeyInbox& inbox) {
     case SDL_CONTROLLERBUTTONUP: {
       const auto it = pads_.find(event.cbutton.which);
       if (it == pads_.end()) return true;
-      const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
-      const KeyActions actions = event.type == SDL_CONTROLLERBUTTONDOWN
-                                     ? it->second.mapper.ButtonDown(button, now)
-                                     : it->second.mapper.ButtonUp(button, now);
+      const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+      const ButtonBinder::Result bound =
+          binder_.Translate(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+      KeyActions actions;
+      switch (bound.kind) {
+        case ButtonBinder::Result::Kind::Button:
+          actions = down ? it->second.mapper.ButtonDown(bound.button, now)
+                         : it->second.mapper.ButtonUp(bound.button, now);
+          break;
+        case ButtonBinder::Result::Kind::Game:
+          if (down) actions.Add({KeyAction::Kind::Press, bound.key});
+          break;
+        case ButtonBinder::Result::Kind::Window:
+          if (down) windowActions_.push_back(bound.window);
+          break;
+      }
       inbox.Post(actions.View());
       return true;
     }
@@ -61,6 +73,13 @@ bool Gamepads::Handle(const SDL_Event& event, KeyInbox& inbox) {
     default:
       return false;
   }
+}
+
+std::optional<Control> Gamepads::TakeWindowAction() {
+  if (windowActions_.empty()) return std::nullopt;
+  const Control control = windowActions_.front();
+  windowActions_.pop_front();
+  return control;
 }
 
 void Gamepads::Tick(std::chrono::steady_clock::time_point now, KeyInbox& inbox) {

@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <deque>
 #include <map>
+#include <optional>
 
 #include "hosts/realtime/key_actions.hpp"
+#include "hosts/sdl/bindings.hpp"
 #include "hosts/sdl/pad_mapping.hpp"
 
 namespace plonk {
@@ -17,6 +20,7 @@ class KeyInbox;
 class Gamepads {
  public:
   Gamepads() = default;
+  explicit Gamepads(const Bindings& bindings) : binder_(bindings) {}
   ~Gamepads();
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;
@@ -25,6 +29,8 @@ class Gamepads {
   bool Open();
   // Takes a controller event; false when the event is not one.
   bool Handle(const SDL_Event& event, KeyInbox& inbox);
+  // The window's actions (fullscreen, screenshot, volume) pressed on a pad, oldest first.
+  std::optional<Control> TakeWindowAction();
   // Posts the repeats of held directions that are due.
   void Tick(std::chrono::steady_clock::time_point now, KeyInbox& inbox);
   // The window is away: every held direction is let go, so that no repeats pile up for the
@@ -39,6 +45,8 @@ class Gamepads {
     PadMapper mapper;
   };
   std::map<SDL_JoystickID, Pad> pads_;
+  ButtonBinder binder_;
+  std::deque<Control> windowActions_;
   bool subsystem_ = false;
 };
 

@@ -17,6 +17,9 @@ enum OptionId : int {
   kRecord,
   kShots,
   kNoPause,
+  kVolume,
+  kConfig,
+  kPrintConfig,
   kPlay
 };
 
@@ -28,6 +31,9 @@ constexpr option kLongOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"shots", required_argument, nullptr, kShots},
     {"no-pause", no_argument, nullptr, kNoPause},
+    {"volume", required_argument, nullptr, kVolume},
+    {"config", required_argument, nullptr, kConfig},
+    {"print-config", no_argument, nullptr, kPrintConfig},
     {"play", required_argument, nullptr, kPlay},
     {nullptr, 0, nullptr, 0},
 };
@@ -63,6 +69,7 @@ std::string HelpText() {
          "  Backspace       restart the stage\n"
          "  Escape          leave the game (then any key)\n"
          "  Alt+Enter, F11  fullscreen on and off\n"
+         "  F9, F10         sound quieter, louder\n"
          "  F12             save a screenshot\n"
          "  A gamepad: d-pad or left stick moves, A laser, B missile, X serve, Y sound,\n"
          "  Back leaves, Start is help; any button is a key.\n"
@@ -84,10 +91,14 @@ std::string HelpText() {
          "  --record FILE   write the session to FILE as a script plonk-replay replays\n"
          "  --shots DIR     where F12 saves screenshots (default: the pictures folder)\n"
          "  --no-pause      keep playing while the window is away (minimised or unfocused)\n"
+         "  --volume N      the sound's level, 0 to 100 (100: full)\n"
+         "  --config FILE   read the settings from FILE (default: ~/.config/plonk/plonk.conf)\n"
+         "  --print-config  show every setting with its comment and exit\n"
          "  --play FILE     watch a recording (or any plonk-replay script); FILE alone does too;\n"
          "                  with --record, a game taken over is recorded from its start\n"
          "  --help          show this and exit\n"
-         "  --version       show the version and exit\n";
+         "  --version       show the version and exit\n"
+         "Options win over the settings file; keys and pad buttons are bound there.\n";
 }
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -130,6 +141,25 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kNoPause:
         parsed.options.pauseAway = false;
+        break;
+      case kVolume: {
+        const std::string_view text = optarg;
+        int value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc{} || end != text.data() + text.size() || value < 0 ||
+            value > kMaxVolume) {
+          return Fail("plonk: bad value for --volume: \"" + std::string(text) +
+                      "\" (a whole number from 0 to 100)");
+        }
+        parsed.options.volume = value;
+        break;
+      }
+      case kConfig:
+        if (*optarg == 0) return Fail("plonk: --config needs a file name");
+        parsed.options.config = optarg;
+        break;
+      case kPrintConfig:
+        parsed.action = ParsedCommandLine::Action::PrintConfig;
         break;
       case kPlay:
         if (*optarg == 0) return Fail("plonk: --play needs a file name");

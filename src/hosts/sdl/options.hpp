@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "hosts/sdl/config_settings.hpp"
 
 namespace plonk {
 
@@ -13,7 +16,12 @@ struct ProgramOptions {
   std::string shots;   // F12's folder (empty: the pictures folder)
   bool pauseAway = true;
   std::string applicationId;  // the window class the desktop knows the game by
-  std::string play;           // a recording (or any runner script) to watch (empty: play)
+  int volume = -1;            // --volume N, 0 to 100 (-1: the settings' own)
+  std::string config;         // --config FILE (empty: the usual place)
+  // The settings file's, with the command line applied; where the window's place goes back.
+  Settings settings;
+  std::filesystem::path configFile;
+  std::string play;  // a recording (or any runner script) to watch (empty: play)
 };
 
 inline constexpr int kMaxScale = 8;
@@ -21,7 +29,7 @@ inline constexpr int kMaxScale = 8;
 // What the command line asks for. For Error, message is the one line that names the bad
 // option or value.
 struct ParsedCommandLine {
-  enum class Action { Run, Help, Version, Error };
+  enum class Action { Run, Help, Version, PrintConfig, Error };
   Action action = Action::Run;
   ProgramOptions options;
   std::string message;

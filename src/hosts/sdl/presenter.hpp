@@ -49,6 +49,7 @@ class Presenter {
   // manager carries out the request (the window keeps its size), the window is made a
   // borderless one covering the display instead.
   void ToggleFullscreen();
+  bool Fullscreen() const { return fullscreen_; }
   SDL_Window* Window() const { return window_; }
   // A progress bar in the letterbox, filled to fraction (0..1; below 0: none). Returns
   // whether the window needs a present to show the change.

@@ -15,6 +15,7 @@
 #include "hosts/sdl/sdl_program.hpp"
 #include "hosts/sdl/watch_window.hpp"
 #include "hosts/sdl/window_events.hpp"
+#include "hosts/sdl/window_place.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
 
@@ -88,6 +89,7 @@ bool Session::OpenWindow(const WindowIcon& icon, std::string& error) {
     SDL_SetWindowSize(window, 320 * scale, 240 * scale);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
+  RestoreWindowPlace(window, options_.settings);
   if (icon.size > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.size * icon.size * 4)) {
     // SDL copies the pixels; the surface only borrows them.
     SDL_Surface* surface =
@@ -200,15 +202,24 @@ int Session::Watch(WatchScript watched, const std::function<void(Platform&)>& ga
                         game);
 }
 
+void Session::KeepWindowPlace() {
+  std::string error;
+  if (const auto place = WindowPlaceNow(presenter_.Window(), presenter_.Fullscreen())) {
+    if (!SaveWindowPlace(options_.configFile, *place, error)) Complain(error);
+  }
+}
+
 int Session::Run(const std::function<void(Platform&)>& game) {
   std::string error;
-  if (!audio_.Open(error)) Complain("no sound device, playing in silence: " + error);
+  if (!OpenAudio(audio_, options_.settings.device, error))
+    Complain("no sound device, playing in silence: " + error);
   if (recorder_) {
     inbox_.SetObserver(
         [this](std::int64_t at, const KeyAction& action) { recorder_->Note(at, action); });
   }
   WindowEvents events(options_, presenter_.Window(), presenter_, inbox_, clock_, mailbox_);
   events.OpenGamepads();
+  events.SetAudio(&audio_);
   SDL_StartTextInput();
 
   gameDone_ = SDL_RegisterEvents(2);  // the game ended; a picture was published

@@ -88,6 +88,9 @@ class Session {
   // Instead of Run: watches a recording in the window (plonk --play), a game taken over
   // recorded by the session's recorder.
   int Watch(WatchScript watched, const std::function<void(Platform&)>& game);
+  // The window's size and place back into the settings file, for the next start.
+  void KeepWindowPlace();
+  bool WindowOpen() const { return presenter_.Window() != nullptr; }
 
   // Called from the display's error handler on the thread that found the display gone: tells
   // it first, ends the session as SessionEnded does and ends the process with status 1.

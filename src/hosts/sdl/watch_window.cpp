@@ -185,7 +185,8 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   RealClock clock(wake);
   AudioOutput audio(clock, tones);
   std::string error;
-  if (!audio.Open(error)) Complain("no sound device, playing in silence: " + error);
+  if (!OpenAudio(audio, options_.settings.device, error))
+    Complain("no sound device, playing in silence: " + error);
   RealtimeHost realtimeHost(keyboard, inbox, clock, mailbox, tones);
   std::optional<RecordingHost> recordingHost;
   if (recorder_ != nullptr) {
@@ -197,6 +198,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   Host& live = recordingHost ? static_cast<Host&>(*recordingHost) : realtimeHost;
   WindowEvents events(watchOptions_, presenter_.Window(), presenter_, inbox, clock, mailbox);
   events.OpenGamepads();
+  events.SetAudio(&audio);
   const std::int32_t startHundredths = watched.script.startHundredths;
   DesktopWatch surroundings(clock, audio, mailbox, tones, live, recorder_, startHundredths);
   Watch watch(std::move(watched), surroundings);
@@ -284,8 +286,8 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     }
     switch (event.type) {
       case SDL_KEYDOWN:
-        if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
-          events.Handle(event);  // a screenshot of the picture shown
+        if (events.ForTheWindow(event.key)) {
+          events.Handle(event);  // a screenshot of the picture shown, the volume
           return;
         }
         control(mapper.KeyDown(event.key.keysym.scancode, event.key.keysym.sym,

@@ -7,19 +7,20 @@
 #include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/screen_mailbox.hpp"
+#include "hosts/sdl/audio_output.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/screenshot.hpp"
 #include "os/os.hpp"
 
 namespace plonk {
 
-std::string WindowTitle(std::string_view base, bool paused, std::string_view shot) {
+std::string WindowTitle(std::string_view base, bool paused, std::string_view note) {
   std::string title(base);
-  if (!paused && shot.empty()) return title;
+  if (!paused && note.empty()) return title;
   title += " (";
   if (paused) title += "paused";
-  if (paused && !shot.empty()) title += ", ";
-  title += shot;
+  if (paused && !note.empty()) title += ", ";
+  title += note;
   title += ")";
   return title;
 }
@@ -31,7 +32,15 @@ WindowEvents::WindowEvents(const ProgramOptions& options, SDL_Window* window, Pr
       presenter_(presenter),
       inbox_(inbox),
       clock_(clock),
-      mailbox_(mailbox) {}
+      mailbox_(mailbox),
+      binder_(options.settings.bindings),
+      pads_(options.settings.bindings),
+      volume_(options.settings.volume) {}
+
+void WindowEvents::SetAudio(AudioOutput* audio) {
+  audio_ = audio;
+  if (audio_ != nullptr) audio_->SetGain(VolumeGain(volume_));
+}
 
 bool WindowEvents::Handle(const SDL_Event& event) {
   switch (event.type) {
@@ -41,10 +50,15 @@ bool WindowEvents::Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       return HandleWindow(event.window);
     case SDL_KEYDOWN:
-      // F12 is the window's own: the game never sees it.
-      if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
+      // A key bound elsewhere than by default, and the window's own keys (the game never sees
+      // those).
+      if (const auto bound = binder_.KeyDown(event.key.keysym.sym, event.key.keysym.mod)) {
         PostKeyActions(mapper_.Flush(), inbox_);
-        if (event.key.repeat == 0) TakeShot();
+        if (bound->kind == BoundAction::Kind::Window)
+          return Act(bound->window, event.key.repeat != 0);
+        KeyActions actions;
+        actions.Add(bound->game);
+        PostKeyActions(actions, inbox_);
         return false;
       }
       if (PostKeyActions(mapper_.KeyDown(event.key.keysym.scancode, event.key.keysym.sym,
@@ -60,12 +74,16 @@ bool WindowEvents::Handle(const SDL_Event& event) {
           inbox_);
       return false;
     case SDL_TEXTINPUT:
-      PostKeyActions(mapper_.Text(event.text.text), inbox_);
+      PostKeyActions(mapper_.Text(binder_.Text(event.text.text)), inbox_);
       return false;
-    default:
+    default: {
       PostKeyActions(mapper_.Flush(), inbox_);
       pads_.Handle(event, inbox_);
-      return false;
+      bool redraw = false;
+      while (const auto control = pads_.TakeWindowAction())
+        redraw = Act(*control, false) || redraw;
+      return redraw;
+    }
   }
 }
 
@@ -114,11 +132,43 @@ void WindowEvents::UpdateAway() {
 void WindowEvents::UpdateTitle() {
   const std::string base =
       notice_.empty() ? std::string(Presenter::kTitle) : Presenter::kTitle + (" - " + notice_);
-  SDL_SetWindowTitle(window_, WindowTitle(base, away_, saved_).c_str());
+  SDL_SetWindowTitle(window_, WindowTitle(base, away_, note_).c_str());
 }
 
 void WindowEvents::ShowNotice(const std::string& notice) {
   notice_ = notice;
+  UpdateTitle();
+}
+
+bool WindowEvents::Act(Control control, bool repeat) {
+  switch (control) {
+    case Control::Fullscreen:
+      if (repeat) return false;
+      presenter_.ToggleFullscreen();
+      return true;
+    case Control::Screenshot:
+      if (!repeat) TakeShot();
+      return false;
+    case Control::VolumeDown:
+      StepVolume(-kVolumeStep);
+      return false;
+    case Control::VolumeUp:
+      StepVolume(kVolumeStep);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void WindowEvents::StepVolume(int step) {
+  volume_ = SteppedVolume(volume_, step);
+  if (audio_ != nullptr) audio_->SetGain(VolumeGain(volume_));
+  ShowNote("volume " + std::to_string(volume_));
+}
+
+void WindowEvents::ShowNote(std::string note) {
+  note_ = std::move(note);
+  noteUntil_ = Steady::now() + kNoteShown;
   UpdateTitle();
 }
 
@@ -128,31 +178,31 @@ void WindowEvents::TakeShot() {
     shotsFolder_ = options_.shots.empty() ? PicturesFolder() : PathOfUtf8(options_.shots);
   std::string error;
   const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
+  std::string note;
   if (path) {
     std::printf("plonk: screenshot saved to %s\n", Utf8OfPath(*path).c_str());
     std::fflush(stdout);
-    saved_ = "saved " + Utf8OfPath(path->filename());
+    note = "saved " + Utf8OfPath(path->filename());
   } else {
     std::fprintf(stderr, "plonk: %s\n", error.c_str());
-    saved_ = "screenshot not saved";  // the reason is on standard error
+    note = "screenshot not saved";  // the reason is on standard error
   }
-  savedUntil_ = Steady::now() + kSavedShown;
-  UpdateTitle();
+  ShowNote(std::move(note));
 }
 
 void WindowEvents::Idle(Steady::time_point now) {
   PostKeyActions(mapper_.Flush(), inbox_);
   if (!away_) pads_.Tick(now, inbox_);  // the game stands still: repeats would pile up
-  if (!saved_.empty() && now >= savedUntil_) {
-    saved_.clear();
+  if (!note_.empty() && now >= noteUntil_) {
+    note_.clear();
     UpdateTitle();
   }
 }
 
 int WindowEvents::MillisToNext(Steady::time_point now) const {
   int next = away_ ? -1 : pads_.MillisToNext(now);
-  if (!saved_.empty()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(savedUntil_ - now).count();
+  if (!note_.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(noteUntil_ - now).count();
     const int wait = static_cast<int>(std::max<std::int64_t>(left, 0));
     next = next < 0 ? wait : std::min(next, wait);
   }

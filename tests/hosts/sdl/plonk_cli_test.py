@@ -43,6 +43,14 @@ CASES = [
     (['--record', '/nonexistent-folder/rec.txt'], 'err',
      'plonk: cannot write the recording /nonexistent-folder/rec.txt: No such file or directory',
      None, 2),
+    (['--volume', '101'], 'err', 'plonk: bad value for --volume: "101" (a whole number from 0 to 100)', HINT, 2),
+    (['--volume=-1'], 'err', 'plonk: bad value for --volume: "-1" (a whole number from 0 to 100)', HINT, 2),
+    (['--config'], 'err', 'plonk: --config needs a value', HINT, 2),
+    (['--config='], 'err', 'plonk: --config needs a file name', HINT, 2),
+    (['--print-config'], 'out', "# plonk's settings. Saved as ~/.config/plonk/plonk.conf (or where XDG_CONFIG_HOME says),", None, 0),
+    (['--print-config=x'], 'err', 'plonk: --print-config takes no value', HINT, 2),
+    # A settings file that cannot be read never stops the game: one warning, then the display.
+    (['--config', '/'], 'err', 'plonk: /: cannot be read (it is a folder); using the default settings', NO_DISPLAY + '...', 1),
     (['--shots', '/dev/null/shots'], 'err',
      'plonk: cannot keep screenshots in /dev/null/shots: Not a directory', None, 2),
     ([], 'err', NO_DISPLAY + '...', None, 1),
@@ -56,6 +64,8 @@ def run(plonk, argv, env):
 
 
 def matches(line, expected):
+    if expected is None:
+        return True
     return line.startswith(expected[:-3]) if expected.endswith('...') else line == expected
 
 
@@ -64,6 +74,10 @@ def main():
     env = {k: v for k, v in os.environ.items()
            if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER', 'XDG_RUNTIME_DIR')}
     env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
+    # The test's own settings folder: the player's settings neither change what plonk says here
+    # nor are changed by it.
+    config_home = tempfile.TemporaryDirectory()
+    env['XDG_CONFIG_HOME'] = config_home.name
     failures = []
     print('%-48s | %-90s | exit' % ('arguments', 'first line'))
     for argv, stream, first, second, code in CASES:
@@ -72,7 +86,7 @@ def main():
         lines = text.splitlines() or ['']
         print('%-48s | %-90s | %d' % (' '.join(argv) or '(none)', lines[0], result.returncode))
         if not matches(lines[0], first) or result.returncode != code or \
-                (second is not None and (len(lines) < 2 or lines[1] != second)):
+                (second is not None and (len(lines) < 2 or not matches(lines[1], second))):
             failures.append('%r: exit %d, %s %r' % (argv, result.returncode, stream, text))
         # An error never opens a window, so it never gets as far as SDL.
         if code == 2 and 'window' in text:
@@ -80,8 +94,9 @@ def main():
     # The help names every option and the screenshot key.
     help_text = run(plonk, ['--help'], env).stdout
     for word in ('--fullscreen', '--scale N', '--record FILE', '--shots DIR', '--no-pause',
-                 '--play FILE', '--help', '--version', 'F12', 'Escape', 'PageUp, PageDown',
-                 'Home, End', 'take over'):
+                 '--volume N', '--config FILE', '--print-config', '--play FILE', '--help',
+                 '--version', 'F12', 'F9, F10', 'Escape', 'PageUp, PageDown', 'Home, End',
+                 'take over'):
         if word not in help_text:
             failures.append('--help does not mention %s' % word)
     # An empty SDL_VIDEODRIVER is no driver asked for: SDL's invisible drivers stay out of
@@ -138,6 +153,27 @@ def main():
         after = {name: open(os.path.join(work, name), 'rb').read() for name in os.listdir(work)}
         if after != before:
             failures.append('playing changed the files: %r' % sorted(after))
+    # The settings file: a bad line is one warning naming it, with the default, and the game
+    # goes on to look for the display; the command line wins over the file in what is printed.
+    settings = os.path.join(config_home.name, 'plonk', 'plonk.conf')
+    os.makedirs(os.path.dirname(settings))
+    with open(settings, 'w') as f:
+        f.write('[sound]\nvolume = 40\n[window]\nscale = 12\n')
+    result = run(plonk, ['--print-config', '--volume', '70'], env)
+    expected = ('plonk: %s:4: bad value "12" for scale (a whole number from 0 to 8); using the '
+                'default, 0\n' % settings)
+    if result.returncode != 0 or result.stderr != expected or \
+            '\nvolume = 70\n' not in result.stdout or '\nscale = 0\n' not in result.stdout:
+        failures.append('--print-config with a settings file: exit %d %r %r'
+                        % (result.returncode, result.stderr, result.stdout))
+    result = run(plonk, [], env)
+    if result.returncode != 1 or not result.stderr.startswith(expected + NO_DISPLAY):
+        failures.append('a bad settings line stopped the game: exit %d %r'
+                        % (result.returncode, result.stderr))
+    # With no display no window was shown, so nothing was written back.
+    if open(settings).read() != '[sound]\nvolume = 40\n[window]\nscale = 12\n':
+        failures.append('the settings file was changed with no window')
+    config_home.cleanup()
     for failure in failures:
         print('FAILED: ' + failure, file=sys.stderr)
     return 1 if failures else 0
