@@ -9,8 +9,8 @@ endif
 # ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
 export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps play test asan bench soak random-play fuzz package format tidy clean web web-build web-serve \
-  docs-media
+.PHONY: deps play test asan tsan bench soak soak-window random-play fuzz package format tidy clean web web-build web-serve \
+  docs-media windows windows-test
 
 deps:
 	@bash tools/deps.sh
@@ -43,6 +43,10 @@ web-serve:
 asan: deps
 	cmake --workflow --preset asan
 
+# The threads' shared state under ThreadSanitizer: the host tests, the SDL tests and the window.
+tsan: deps
+	cmake --workflow --preset tsan
+
 bench: deps
 	cmake --preset release
 	cmake --build --preset release
@@ -52,6 +56,14 @@ bench: deps
 soak: deps
 	cmake --preset release
 	cmake --build --preset release --target soak
+
+# Half an hour (MINUTES) of autoplay in the real window under Xvfb, its sound through a PulseAudio
+# null sink: memory, threads and descriptors must stay flat.
+MINUTES ?= 30
+soak-window: deps
+	cmake --preset release
+	cmake --build --preset release --target plonk
+	python3 bench/soak_window.py build/release/app/plonk --minutes $(MINUTES)
 
 # Random play over many more seeds than the test suite runs (5 million periods each).
 SEEDS ?= 40
@@ -86,6 +98,21 @@ package:
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build build/package --target package
+
+# plonk.exe and plonk-replay.exe for 64-bit Windows, cross-built with MinGW-w64 on SDL2, libpng,
+# zlib and giflib built from Debian's sources of the Linux build's versions, packed in
+# build/windows/plonk-VERSION-windows-x64.zip. windows-test runs them under Wine.
+windows:
+	@bash tools/deps.sh windows
+	bash tools/windows/deps.sh
+	cmake --preset windows
+	cmake --build --preset windows
+	bash tools/windows/package.sh
+windows-test:
+	@test -f build/windows/build/app/plonk.exe || $(MAKE) --no-print-directory windows
+	cmake --preset $(TEST_PRESET)
+	cmake --build --preset $(TEST_PRESET) --target plonk plonk-replay
+	bash tests/windows/run_wine_tests.sh build/$(TEST_PRESET)/app build/windows/build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -6,12 +6,16 @@
 #include "game/game.hpp"
 #include "hosts/sdl/options.hpp"
 #include "hosts/sdl/sdl_program.hpp"
+#include "os/os.hpp"
 #include "platform/platform.hpp"
 #include "version.hpp"
 #include "window_icon.hpp"
 
 int main(int argc, char** argv) {
-  const plonk::ParsedCommandLine parsed = plonk::ParseCommandLine(argc, argv);
+  plonk::PrepareStandardStreams();
+  plonk::ProgramArguments arguments(argc, argv);
+  const plonk::ParsedCommandLine parsed =
+      plonk::ParseCommandLine(arguments.Count(), arguments.Values());
   switch (parsed.action) {
     case plonk::ParsedCommandLine::Action::Help:
       std::fputs(plonk::HelpText().c_str(), stdout);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media/output_file.hpp"
+#include "os/os.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"
 #include "version.hpp"
@@ -28,7 +29,7 @@ void Complain(const std::string& message) {
 
 // The whole script, as bytes; "-" is standard input.
 std::optional<std::string> ReadScript(const std::string& name) {
-  std::FILE* file = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+  std::FILE* file = name == "-" ? stdin : plonk::OpenFile(plonk::PathOfUtf8(name), "rb");
   if (file == nullptr) {
     Complain("cannot read script " + name + ": " + std::strerror(errno));
     return std::nullopt;
@@ -52,7 +53,7 @@ bool MakeOutDir(const std::filesystem::path& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (!error && std::filesystem::is_directory(dir, error)) return true;
-  Complain("cannot create output directory " + dir.string() + ": " +
+  Complain("cannot create output directory " + plonk::Utf8OfPath(dir) + ": " +
            (error ? error.message() : "it is not a directory"));
   return false;
 }
@@ -135,7 +136,7 @@ int Run(int argc, char** argv) {
     Complain(error.what());
     return kBadUse;
   }
-  const std::filesystem::path outDir = line->operands[1];
+  const std::filesystem::path outDir = plonk::PathOfUtf8(line->operands[1]);
   if (!MakeOutDir(outDir)) return kBadUse;
   if (readable.cutLine != 0) {
     Complain("the recording ends early, at line " + std::to_string(readable.cutLine) +
@@ -151,8 +152,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plonk::PrepareStandardStreams();
+  plonk::ProgramArguments arguments(argc, argv);
   try {
-    return Run(argc, argv);
+    return Run(arguments.Count(), arguments.Values());
   } catch (const plonk::OutputError& error) {
     Complain(error.what());
   } catch (const std::bad_alloc&) {

@@ -1,4 +1,5 @@
-# `cmake --install`: the game and the headless runner, their man pages, the desktop entry, the
+# `cmake --install`: the game and the headless runner, their man pages and the runner's contract
+# (docs/replay.md), the desktop entry, the
 # icons (made from the game's own warp icon by tools/make_icon.py), the AppStream metainfo and
 # the licence. `make package` installs the same into the Debian package, binaries in games/.
 include(GNUInstallDirs)
@@ -38,6 +39,10 @@ foreach(page ${_plonk_pages})
   plonk_install_compressed(${PROJECT_SOURCE_DIR}/man/${page}.6 ${CMAKE_INSTALL_MANDIR}/man6)
 endforeach()
 plonk_install_compressed(${PROJECT_SOURCE_DIR}/data/changelog ${_plonk_docs})
+# The runner's full contract, which its man page points to.
+if(TARGET plonk-replay)
+  plonk_install_compressed(${PROJECT_SOURCE_DIR}/docs/replay.md ${_plonk_docs})
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/${PLONK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

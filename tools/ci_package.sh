@@ -69,7 +69,7 @@ in_place() {
   done
   for path in /usr/share/man/man6/plonk.6.gz /usr/share/man/man6/plonk-replay.6.gz \
     "/usr/share/applications/$app_id.desktop" "/usr/share/metainfo/$app_id.metainfo.xml" \
-    /usr/share/doc/plonk/copyright; do
+    /usr/share/doc/plonk/copyright /usr/share/doc/plonk/replay.md.gz; do
     [[ -f $path ]] || { echo "  missing: $path"; missing=1; }
   done
   for size in 16 32 48 64 128 256; do

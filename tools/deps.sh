@@ -4,6 +4,9 @@
 #                              default): also the runner, tests and benchmarks; web: the
 #                              browser build. PLONK_CI_TOOLS=1 adds what CI checks with.
 #   deps.sh package            what `make package` needs to build the Debian package.
+#   deps.sh windows            what `make windows` needs to cross-build for Windows (and the
+#                              libraries' versions to build), and `make windows-test` to run
+#                              the programs under Wine.
 set -euo pipefail
 
 play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
@@ -11,20 +14,25 @@ build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-xlib python
 web=(cmake make ninja-build emscripten node-acorn nodejs)
 # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; CPack finds the ELF files with file.
 package=("${play[@]}" libgif-dev dpkg-dev file)
+# apt-get source unpacks with dpkg-source (dpkg-dev); the man pages are rendered with groff.
+windows=("${build[@]}" zlib1g-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+         binutils-mingw-w64-x86-64 dpkg-dev python3 zip groff-base bsdextrautils wine64 wine xvfb
+         xdotool x11-apps)
 case "${1:-build}" in
   play) packages=("${play[@]}") ;;
   build) packages=("${build[@]}") ;;
   web) packages=("${web[@]}") ;;
   package) packages=("${package[@]}") ;;
-  *) echo "deps: unknown task: $1 (play, build, web or package)" >&2; exit 2 ;;
+  windows) packages=("${windows[@]}") ;;
+  *) echo "deps: unknown task: $1 (play, build, web, package or windows)" >&2; exit 2 ;;
 esac
 # CI also checks the formatting, runs the real window under Xvfb (with a window manager),
-# fuzzes with clang's libFuzzer, validates the desktop files, builds the package and drives the
-# browser build in Chromium; it asks for these.
+# fuzzes with clang's libFuzzer, validates the desktop files, builds the package, drives the
+# browser build in Chromium and plays through a PulseAudio daemon it starts; it asks for these.
 if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
   packages+=("${build[@]}" "${web[@]}" clang-format xvfb xdotool x11-apps x11-utils openbox python3
              python3-pil clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
-             chromium)
+             chromium pulseaudio pulseaudio-utils)
   # npm comes with some builds of node (which then conflict with Debian's npm package).
   command -v npm >/dev/null || packages+=(npm)
 fi

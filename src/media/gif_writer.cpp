@@ -1,6 +1,5 @@
 #include "media/gif_writer.hpp"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "media/file_palette.hpp"
 #include "media/output_file.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 namespace {
@@ -74,17 +74,17 @@ GifWriter::GifWriter(std::filesystem::path path, int frameHundredths)
       frameHundredths_(std::clamp(frameHundredths, 1, kMaxDelay)),
       pending_(std::make_unique<Screen::Pixels>()) {
   // Opened here rather than by giflib, which would make the file readable by its owner only.
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = CreateFileDescriptor(path_);
   if (fd < 0) {
-    throw OutputError("cannot create " + path_.string() + ": " + std::strerror(errno));
+    throw OutputError("cannot create " + Utf8OfPath(path_) + ": " + std::strerror(errno));
   }
   int error = 0;
-  gif_ = EGifOpenFileHandle(fd, &error);
+  gif_.reset(EGifOpenFileHandle(fd, &error));
   if (gif_ == nullptr) {
     ::close(fd);
-    throw OutputError("cannot create " + path_.string() + ": " + GifErrorString(error));
+    throw OutputError("cannot create " + Utf8OfPath(path_) + ": " + GifErrorString(error));
   }
-  EGifSetGifVersion(gif_, true);
+  EGifSetGifVersion(gif_.get(), true);
 
   std::array<GifColorType, 256> colours{};
   const auto& palette = FilePalette();
@@ -92,19 +92,21 @@ GifWriter::GifWriter(std::filesystem::path path, int frameHundredths)
     colours[i] = {palette[i].r, palette[i].g, palette[i].b};
   }
   const ColorMapObject map{256, 8, false, colours.data()};  // copied by the library
-  Check(EGifPutScreenDesc(gif_, kWidth, kHeight, 8, 0, &map));
+  Check(EGifPutScreenDesc(gif_.get(), kWidth, kHeight, 8, 0, &map));
 
   // Loop for ever: the application extension that every viewer reads for it, count 0.
   static constexpr char kNetscape[] = "NETSCAPE2.0";
   static constexpr GifByteType kLoopForever[] = {1, 0, 0};
-  Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
-  Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
-  Check(EGifPutExtensionBlock(gif_, sizeof kLoopForever, kLoopForever));
-  Check(EGifPutExtensionTrailer(gif_));
+  Check(EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE));
+  Check(EGifPutExtensionBlock(gif_.get(), 11, kNetscape));
+  Check(EGifPutExtensionBlock(gif_.get(), sizeof kLoopForever, kLoopForever));
+  Check(EGifPutExtensionTrailer(gif_.get()));
 }
 
-GifWriter::~GifWriter() {
-  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+GifWriter::~GifWriter() = default;
+
+void GifWriter::GifCloser::operator()(GifFileType* gif) const {
+  EGifCloseFile(gif, nullptr);  // a file not closed by Close is given up: no error to tell
 }
 
 void GifWriter::AddFrame(const Screen::Pixels& pixels) {
@@ -132,9 +134,7 @@ void GifWriter::Close() {
   if (pendingFrames_ > 0) WritePending();
   int error = 0;
   errno = 0;
-  GifFileType* gif = gif_;
-  gif_ = nullptr;
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) Fail(error);
+  if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR) Fail(error);
 }
 
 void GifWriter::WritePending() {
@@ -162,10 +162,10 @@ void GifWriter::WriteImage(const Rect& rect, std::int64_t hundredths) {
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
   errno = 0;
-  Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
-  Check(EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, nullptr));
+  Check(EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+  Check(EGifPutImageDesc(gif_.get(), rect.left, rect.top, rect.width, rect.height, false, nullptr));
   for (int y = rect.top; y < rect.top + rect.height; ++y) {
-    Check(EGifPutLine(gif_, pending_->data() + y * kWidth + rect.left, rect.width));
+    Check(EGifPutLine(gif_.get(), pending_->data() + y * kWidth + rect.left, rect.width));
   }
 }
 
@@ -177,7 +177,7 @@ void GifWriter::Fail(int error) {
   // A failed write or close leaves the system's reason in errno; other failures are giflib's.
   const int cause = errno;
   const bool system = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED;
-  throw OutputError("cannot write " + path_.string() + ": " +
+  throw OutputError("cannot write " + Utf8OfPath(path_) + ": " +
                     (system && cause != 0 ? std::strerror(cause) : GifErrorString(error)));
 }
 

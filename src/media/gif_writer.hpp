@@ -47,8 +47,13 @@ class GifWriter {
   void Check(int result);
   [[noreturn]] void Fail(int error);
 
+  // Closes giflib's handle and with it the descriptor, also when the constructor throws.
+  struct GifCloser {
+    void operator()(GifFileType* gif) const;
+  };
+
   std::filesystem::path path_;
-  GifFileType* gif_ = nullptr;
+  std::unique_ptr<GifFileType, GifCloser> gif_;
   int frameHundredths_;
   // The frame gathering its delay, and where it differs from the one before: compared when
   // it came, so the film holds one screen however long it is.

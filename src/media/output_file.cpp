@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/os.hpp"
+
 namespace plonk {
 
 OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)) {
-  file_ = std::fopen(path_.c_str(), "wb");
+  file_ = OpenFile(path_, "wb");
   if (file_ == nullptr) Fail("cannot create");
 }
 
@@ -32,7 +34,7 @@ void OutputFile::Close() {
 
 void OutputFile::Fail(const char* doing) {
   const int error = errno;
-  throw OutputError(std::string(doing) + " " + path_.string() + ": " + std::strerror(error));
+  throw OutputError(std::string(doing) + " " + Utf8OfPath(path_) + ": " + std::strerror(error));
 }
 
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -14,7 +14,7 @@ mkdir -p "$tmp/src"
 cp "$table" "$tmp/src/layers.txt"
 
 declare -A sample_header=([threads]='<mutex>' [sdl]='<SDL.h>' [emscripten]='<emscripten.h>'
-                          [png]='<png.h>' [gif]='<gif_lib.h>')
+                          [png]='<png.h>' [gif]='<gif_lib.h>' [windows]='<windows.h>')
 rows=()
 while IFS='|' read -r folder allowed libs; do
   [[ "$folder" =~ ^[[:space:]]*(#|$) ]] && continue

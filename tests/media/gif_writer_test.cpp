@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "media/file_palette.hpp"
 #include "media/gif_writer.hpp"
 #include "media/output_file.hpp"
+#include "media/png_writer.hpp"
 
 namespace plonk {
 namespace {
@@ -169,6 +171,50 @@ TEST_F(GifWriterTest, FailuresNameTheFile) {
     FAIL() << "wrote to a full device";
   } catch (const OutputError& error) {
     EXPECT_EQ(std::string(error.what()), "cannot write /dev/full: No space left on device");
+  }
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+struct FullDiskCase {
+  const char* what;
+  void (*write)(const Screen::Pixels& pixels);
+};
+
+// Each writer on a full disk throws naming the file and the reason, and leaves no descriptor
+// or library handle open behind it.
+TEST(Writers, AFullDiskIsToldAndKeepsNothingOpen) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
+  const std::vector<FullDiskCase> cases = {
+      {"png", [](const Screen::Pixels& pixels) { WriteFile("/dev/full", EncodePng(pixels)); }},
+      {"gif",
+       [](const Screen::Pixels& pixels) {
+         GifWriter writer("/dev/full", 2);
+         auto frame = std::make_unique<Screen::Pixels>(pixels);
+         for (int i = 0; i < 64; ++i) {
+           (*frame)[static_cast<std::size_t>(i) * 997] ^= 0x5a;
+           writer.AddFrame(*frame);
+         }
+         writer.Close();
+       }},
+  };
+  auto pixels = std::make_unique<Screen::Pixels>();
+  for (std::size_t i = 0; i < pixels->size(); ++i)
+    (*pixels)[i] = static_cast<std::uint8_t>(i * 7 % 253);
+  for (const FullDiskCase& c : cases) {
+    const std::size_t before = OpenDescriptors();
+    try {
+      c.write(*pixels);
+      ADD_FAILURE() << c.what << ": wrote to a full device";
+    } catch (const OutputError& error) {
+      // The reason is the system's or, where giflib lost errno, giflib's own.
+      EXPECT_EQ(std::string(error.what()).rfind("cannot write /dev/full: ", 0), 0u)
+          << c.what << ": " << error.what();
+    }
+    EXPECT_EQ(OpenDescriptors(), before) << c.what;
   }
 }
 

@@ -14,6 +14,7 @@ status=0
 for path in "$bindir/plonk" "$bindir/plonk-replay" share/man/man6/plonk.6.gz \
   share/man/man6/plonk-replay.6.gz "share/applications/$id.desktop" \
   "share/metainfo/$id.metainfo.xml" share/doc/plonk/copyright share/doc/plonk/changelog.gz \
+  share/doc/plonk/replay.md.gz \
   share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/"$id.png"; do
   [[ -f "$prefix/$path" ]] || { echo "install: no $path"; status=1; }
 done

@@ -29,9 +29,15 @@ class ClockFollower {
   // nominal: periods per sample at the device's rate; blockPeriods: one block's length;
   // latencyPeriods: how far the target lies behind the game's clock.
   ClockFollower(double nominal, double blockPeriods, double latencyPeriods)
+      : ClockFollower(nominal, blockPeriods, latencyPeriods, latencyPeriods / 2) {}
+  // aheadLimit: how far the sound may run ahead of the target before it is pulled back;
+  // blocksPerCall: how many blocks pass between two calls (the smoothing keeps its time).
+  ClockFollower(double nominal, double blockPeriods, double latencyPeriods, double aheadLimit,
+                int blocksPerCall = 1)
       : nominal_(nominal),
-        aheadLimit_(latencyPeriods / 2),
-        behindLimit_(std::max(kMinBehindPeriods, 4 * blockPeriods)) {}
+        aheadLimit_(std::min(aheadLimit, latencyPeriods)),
+        behindLimit_(std::max(kMinBehindPeriods, 4 * blockPeriods)),
+        smoothing_(std::min(1.0, kSmoothing * blocksPerCall)) {}
 
   // The next Follow jumps to its target, as the first one does.
   void Restart() { anchored_ = false; }
@@ -50,7 +56,7 @@ class ClockFollower {
       smoothed_ = 0;
       return {true, target - aheadLimit_, nominal_};
     }
-    smoothed_ += kSmoothing * (error - smoothed_);
+    smoothed_ += smoothing_ * (error - smoothed_);
     if (smoothed_ > behindLimit_) {
       smoothed_ = 0;
       return {true, target, nominal_};
@@ -69,8 +75,74 @@ class ClockFollower {
   double nominal_;
   double aheadLimit_;
   double behindLimit_;
+  double smoothing_;
   bool anchored_ = false;
   double smoothed_ = 0;
+};
+
+// A device's side of the follower: SDL calls back once per block, but many devices ask for
+// several blocks back to back and then nothing for as long. The sound's latency follows what the
+// device does: one block of headroom plus every block of the longest burst seen, so that the last
+// sample of a burst is still behind the game's clock. The clock is compared only at the first
+// block of a burst (the others carry on at its rate), so a burst never looks like a sound running
+// ahead and nothing is pulled back in steady play. With one block at a time the latency is two
+// blocks, the follower's behaviour as it always was.
+class BlockFollower {
+ public:
+  // The longest burst the latency grows for.
+  static constexpr int kMaxBurst = 8;
+
+  // nominal: periods per sample at the device's rate; blockFrames: the device's real block.
+  BlockFollower(double nominal, int blockFrames)
+      : nominal_(nominal), blockPeriods_(blockFrames * nominal), rate_(nominal) {
+    Rebuild();
+  }
+
+  // game: the game's clock as this block is asked for (periods, with fraction); position:
+  // where the synthesiser's next sample is.
+  ClockFollower::Step Next(double game, double position) {
+    const bool sameBurst = started_ && game >= lastGame_ && game - lastGame_ < blockPeriods_ / 2;
+    started_ = true;
+    lastGame_ = game;
+    inBurst_ = sameBurst ? inBurst_ + 1 : 0;
+    if (inBurst_ + 1 > burst_ && burst_ < kMaxBurst) {
+      // A longer burst than allowed for: more headroom, anchored afresh at the next burst.
+      burst_ = inBurst_ + 1;
+      Rebuild();
+    }
+    if (inBurst_ > 0) return {false, position, rate_};
+    const ClockFollower::Step step = follower_.Follow(game - latencyPeriods_, position);
+    rate_ = step.periodsPerSample;
+    return step;
+  }
+
+  // The next block starts a burst and jumps to its target, as the first one does (after a
+  // silence, when the timeline may have moved).
+  void Restart() {
+    started_ = false;
+    follower_.Restart();
+  }
+  // The rate of the block last followed, for blocks rendered without looking at the clock.
+  double Rate() const { return rate_; }
+  double LatencyPeriods() const { return latencyPeriods_; }
+  int Burst() const { return burst_; }
+
+ private:
+  void Rebuild() {
+    latencyPeriods_ = (burst_ + 1) * blockPeriods_;
+    follower_ = ClockFollower(nominal_, blockPeriods_, latencyPeriods_,
+                              latencyPeriods_ - burst_ * blockPeriods_, burst_);
+  }
+
+  double nominal_;
+  double blockPeriods_;
+  int burst_ = 1;
+  int inBurst_ = 0;
+  bool started_ = false;
+  double lastGame_ = 0;
+  double latencyPeriods_ = 0;
+  double rate_;
+  ClockFollower follower_{1, 1, 1};
 };
 
 }  // namespace plonk

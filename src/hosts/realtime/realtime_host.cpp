@@ -9,6 +9,7 @@ void RealtimeHost::Show(const Screen& screen) {
 }
 
 std::int64_t RealtimeHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
+  tones_.FlushPosts();  // tones that found the sound's ring full go on before the wait
   const std::int64_t at = clock_.Wait(now, end, wakeOnKeyDown, inbox_);
   inbox_.Drain(keyboard_, at);
   return at;

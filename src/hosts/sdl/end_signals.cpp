@@ -2,23 +2,29 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
+
+#include "os/os.hpp"
 
 namespace plonk {
 
 namespace {
 
-volatile std::sig_atomic_t caught = 0;
+// Set by the handler on whichever thread the signal lands, read by the main loop: a lock-free
+// atomic is both safe in a handler and ordered between threads (a volatile is only the first).
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnEndSignal(int signal) {
-  caught = signal;
+  caught.store(signal, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 void CatchEndSignals() {
-  caught = 0;
+  caught.store(0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 #ifdef SIGHUP
   struct sigaction action {};
@@ -28,14 +34,16 @@ void CatchEndSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP})
     sigaction(signal, &action, nullptr);
 #else
-  // No hang-up where there are no terminals of that kind.
+  // No hang-up where there are no terminals of that kind; on Windows the console's Ctrl+C and
+  // its closing come as SIGINT and SIGTERM.
   for (const int signal : {SIGINT, SIGTERM})
     std::signal(signal, &OnEndSignal);
+  OnStopRequest(&OnEndSignal);
 #endif
 }
 
 int CaughtEndSignal() {
-  return caught;
+  return caught.load(std::memory_order_relaxed);
 }
 
 }  // namespace plonk

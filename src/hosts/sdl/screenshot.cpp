@@ -1,7 +1,5 @@
 #include "hosts/sdl/screenshot.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,22 +8,9 @@
 #include <system_error>
 
 #include "media/png_writer.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
-
-std::filesystem::path PicturesFolder() {
-  if (std::FILE* pipe = popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
-    char line[4096];
-    std::string folder;
-    if (std::fgets(line, sizeof line, pipe) != nullptr) folder = line;
-    const int status = pclose(pipe);
-    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
-      folder.pop_back();
-    if (status == 0 && !folder.empty()) return folder;
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0) return home;
-  return ".";
-}
 
 std::string ShotFileName(const std::tm& local, int n) {
   char name[64];
@@ -45,10 +30,9 @@ bool PrepareShotsFolder(const std::filesystem::path& folder, std::string& error)
   std::filesystem::create_directories(folder, failed);
   if (!failed && !std::filesystem::is_directory(folder, failed))
     failed = std::make_error_code(std::errc::not_a_directory);
-  if (!failed && ::access(folder.c_str(), W_OK | X_OK) != 0)
-    failed = std::error_code(errno, std::generic_category());
+  if (!failed && !CanWriteIn(folder)) failed = std::error_code(errno, std::generic_category());
   if (!failed) return true;
-  error = "cannot keep screenshots in " + folder.string() + ": " + failed.message();
+  error = "cannot keep screenshots in " + Utf8OfPath(folder) + ": " + failed.message();
   return false;
 }
 
@@ -67,22 +51,23 @@ std::optional<std::filesystem::path> SaveShot(const std::filesystem::path& folde
   for (int n = 1; n < 1000; ++n) {
     const std::filesystem::path path = folder / ShotFileName(local, n);
     // Created only if it is not there: an earlier shot is never replaced.
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    std::FILE* file = OpenFile(path, "wbx");
     if (file == nullptr) {
       if (errno == EEXIST) continue;
-      error = "cannot save a screenshot in " + folder.string() + ": " + std::strerror(errno);
+      error = "cannot save a screenshot in " + Utf8OfPath(folder) + ": " + std::strerror(errno);
       return std::nullopt;
     }
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-      error = "cannot write the screenshot " + path.string() + ": " + std::strerror(errno);
-      std::remove(path.c_str());
+      error = "cannot write the screenshot " + Utf8OfPath(path) + ": " + std::strerror(errno);
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
       return std::nullopt;
     }
     return path;
   }
-  error = "cannot save a screenshot in " + folder.string() + ": too many for one second";
+  error = "cannot save a screenshot in " + Utf8OfPath(folder) + ": too many for one second";
   return std::nullopt;
 }
 

@@ -11,9 +11,6 @@ namespace plonk {
 
 // F12's pictures: the screen as the runner's palette-indexed PNG, in a folder of the player's.
 
-// The XDG pictures folder (xdg-user-dir PICTURES), else the home folder, else the current one.
-std::filesystem::path PicturesFolder();
-
 // plonk-YYYYMMDD-HHMMSS.png for the local time, with -N before the extension for N >= 2.
 std::string ShotFileName(const std::tm& local, int n);
 

@@ -13,6 +13,7 @@
 #include "hosts/sdl/screenshot.hpp"
 #include "hosts/sdl/session.hpp"
 #include "hosts/sdl/watch_window.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -89,7 +90,8 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
     }
     std::error_code ignored;
     if (!options.record.empty() &&
-        std::filesystem::equivalent(options.play, options.record, ignored)) {
+        std::filesystem::equivalent(PathOfUtf8(options.play), PathOfUtf8(options.record),
+                                    ignored)) {
       Complain("--record " + options.record +
                " is the recording being played: it is never written to");
       return 2;
@@ -104,7 +106,7 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
     return 2;
   }
   // So is a screenshots' folder that cannot be made.
-  if (!options.shots.empty() && !PrepareShotsFolder(options.shots, error)) {
+  if (!options.shots.empty() && !PrepareShotsFolder(PathOfUtf8(options.shots), error)) {
     Complain(error);
     return 2;
   }

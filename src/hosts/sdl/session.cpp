@@ -253,6 +253,7 @@ int Session::Run(const std::function<void(Platform&)>& game) {
         pending = true;
         break;
       default:
+        audio_.Handle(event);
         if (events.Handle(event)) pending = true;
         break;
     }
@@ -289,6 +290,7 @@ int Session::Run(const std::function<void(Platform&)>& game) {
       got = SDL_PollEvent(&event) != 0;
     }
     events.Idle(Steady::now());
+    audio_.Idle(Steady::now());
     if (const auto problem = recorder_ ? recorder_->TakeProblem() : std::nullopt) {
       Complain(*problem);
       events.ShowNotice(*problem);

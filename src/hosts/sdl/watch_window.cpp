@@ -29,6 +29,7 @@
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/window_events.hpp"
+#include "os/os.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
 
@@ -276,6 +277,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
       default:
         break;
     }
+    audio.Handle(event);
     if (takenOver) {
       if (events.Handle(event)) pending = true;
       return;
@@ -318,6 +320,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
     }
     if (!takenOver) control(mapper.Flush());
     events.Idle(Steady::now());
+    audio.Idle(Steady::now());
     if (closing || events.Closing() || outcome.done.load() || CaughtEndSignal() != 0) break;
 
     const WatchView view = watch.View();
@@ -380,7 +383,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
 }  // namespace
 
 bool LoadWatchFile(const std::string& path, WatchScript& watched, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOfUtf8(path), std::ios::binary);
   if (!in) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;

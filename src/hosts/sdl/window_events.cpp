@@ -9,6 +9,7 @@
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/screenshot.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -124,14 +125,13 @@ void WindowEvents::ShowNotice(const std::string& notice) {
 void WindowEvents::TakeShot() {
   mailbox_.TakeNewer(shotGeneration_, shotPixels_);  // the newest picture the game published
   if (shotsFolder_.empty())
-    shotsFolder_ =
-        options_.shots.empty() ? PicturesFolder() : std::filesystem::path(options_.shots);
+    shotsFolder_ = options_.shots.empty() ? PicturesFolder() : PathOfUtf8(options_.shots);
   std::string error;
   const auto path = SaveShot(shotsFolder_, shotPixels_, std::time(nullptr), error);
   if (path) {
-    std::printf("plonk: screenshot saved to %s\n", path->c_str());
+    std::printf("plonk: screenshot saved to %s\n", Utf8OfPath(*path).c_str());
     std::fflush(stdout);
-    saved_ = "saved " + path->filename().string();
+    saved_ = "saved " + Utf8OfPath(path->filename());
   } else {
     std::fprintf(stderr, "plonk: %s\n", error.c_str());
     saved_ = "screenshot not saved";  // the reason is on standard error

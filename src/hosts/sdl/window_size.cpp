@@ -1,7 +1,9 @@
 #include "hosts/sdl/window_size.hpp"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
 #include <dlfcn.h>
+#endif
 
 namespace plonk {
 

@@ -58,8 +58,16 @@ class WebHost : public Host {
   // The page reads the picture at its animation frames.
   void Show(const Screen& screen) override;
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
-  void ToneQueued(const ToneRecord& tone) override { tones_.Add(tone); }
-  void ToneCut(std::int64_t at) override { tones_.Cut(at); }
+  // The page's one thread is both sides of the schedule: each post is taken at once, so that
+  // an audio context held up (no gesture yet) never fills the ring.
+  void ToneQueued(const ToneRecord& tone) override {
+    tones_.Add(tone);
+    tones_.TakePosted();
+  }
+  void ToneCut(std::int64_t at) override {
+    tones_.Cut(at);
+    tones_.TakePosted();
+  }
   std::int32_t StartHundredths() const override { return clock_.StartHundredths(); }
   // Ends the recording, silences the sound, tells the page and never returns: the page keeps
   // the last picture.

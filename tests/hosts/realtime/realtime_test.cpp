@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "hosts/realtime/clock_follower.hpp"
 #include "hosts/realtime/period_time.hpp"
@@ -34,41 +36,46 @@ TEST(SdlPeriodTime, InstantsAreExactAndInvert) {
   EXPECT_EQ(FirstPeriodAtOrAfter(-5), 0);
 }
 
-// Simulates a 48 kHz device with 512-frame blocks whose clock runs at `speed` times the real
-// rate, asking for `burst` blocks at a time, behind a game clock with the real host's latency.
+// Simulates a 48 kHz device with blocks of `block` frames whose clock runs at `speed` times the
+// real rate, asking for `burst` blocks back to back, followed as the real host follows it.
 struct Simulation {
-  int jumps = 0;
-  double worstAhead = -1e9;  // how far the sound got ahead of the game's clock, in periods
+  int jumps = 0;             // once settled: after the first bursts, which anchor the sound
+  int backJumps = 0;         // of them, jumps back: periods heard twice
+  double worstAhead = -1e9;  // how far a rendered sample got past the game's clock, in periods
   double worstLag = 0;       // how far it fell behind its target once settled
   double worstNudge = 0;     // the largest rate change once settled
+  double latency = 0;        // the latency the follower settled on, in periods
 };
 
 constexpr int kRate = 48000;
-constexpr int kBlock = 512;
-constexpr double kLatency = 2.0 * kBlock / kRate * kPeriodsPerSecond;
 
-Simulation SimulateDevice(double speed, double seconds, int burst) {
+Simulation SimulateDevice(double speed, double seconds, int burst, int block = 512) {
   const double nominal = kPeriodsPerSecond / kRate;
-  ClockFollower follower(nominal, kBlock * nominal, kLatency);
+  BlockFollower follower(nominal, block);
   Simulation sim;
   double position = 0;
-  const int blocks = static_cast<int>(seconds * kRate / kBlock);
+  const int blocks = static_cast<int>(seconds * kRate / block);
   for (int k = 0; k < blocks; ++k) {
-    const double now = (k / burst) * burst * kBlock / (kRate * speed);
+    const double now = (k / burst) * burst * block / (kRate * speed);
     const double game = now * kPeriodsPerSecond;
-    const double target = game - kLatency;
-    const ClockFollower::Step step = follower.Follow(target, position);
+    const ClockFollower::Step step = follower.Next(game, position);
     if (step.jump) {
-      if (k > 0) ++sim.jumps;
+      if (now > 0.5) {
+        ++sim.jumps;
+        if (step.position < position) ++sim.backJumps;
+      }
       position = step.position;
     }
-    sim.worstAhead = std::max(sim.worstAhead, position - game);
+    const double end = position + block * step.periodsPerSample;  // the block's last edge
+    if (k >= burst) sim.worstAhead = std::max(sim.worstAhead, end - game);
     if (now > 20) {
-      sim.worstLag = std::max(sim.worstLag, target - position);
+      const double target = game - follower.LatencyPeriods();
+      if (k % burst == 0) sim.worstLag = std::max(sim.worstLag, target - position);
       sim.worstNudge = std::max(sim.worstNudge, std::abs(step.periodsPerSample / nominal - 1));
     }
-    position += kBlock * step.periodsPerSample;
+    position = end;
   }
+  sim.latency = follower.LatencyPeriods();
   return sim;
 }
 
@@ -84,21 +91,46 @@ TEST(SdlClockFollower, FollowsASlightlyWrongDeviceClockWithoutJumping) {
   }
 }
 
+// Whatever block the device really has and however many it asks for at once, the sound keeps
+// behind the game's clock (a tone is never passed before it is queued) and, in steady play,
+// never jumps back (no period heard twice). The first burst tells how long the bursts are: the
+// sound is anchored afresh once, at the second. One block at a time keeps the latency of two
+// blocks.
+TEST(SdlClockFollower, FollowsEveryBlockSizeAndBurst) {
+  for (const int block : {512, 1024, 2048, 4096}) {
+    for (const int burst : {1, 2, 4}) {
+      for (const double speed : {0.999, 1.0, 1.001}) {
+        SCOPED_TRACE(testing::Message()
+                     << block << " frames, bursts of " << burst << ", speed " << speed);
+        const Simulation sim = SimulateDevice(speed, 90, burst, block);
+        EXPECT_EQ(sim.backJumps, 0);
+        EXPECT_EQ(sim.jumps, 0);
+        EXPECT_LT(sim.worstAhead, 0.0);
+        EXPECT_NEAR(sim.latency, (burst + 1) * block * kPeriodsPerSecond / kRate, 1e-9);
+        EXPECT_LT(sim.worstLag, 2.0);
+      }
+    }
+  }
+}
+
 TEST(SdlClockFollower, NeverRunsAheadOfTheGameEvenWithAFastDevice) {
   // A device far off (like SDL's disk writer, which paces itself in whole milliseconds) cannot
   // be followed by nudging: the sound jumps now and then, but it never passes the game's clock
   // (it would miss the start of the tone just queued) and never falls far behind.
-  for (const double speed : {0.95, 0.99, 1.01, 1.05}) {
-    SCOPED_TRACE(speed);
-    const Simulation sim = SimulateDevice(speed, 60, 1);
-    EXPECT_GT(sim.jumps, 0);
-    EXPECT_LT(sim.worstAhead, 0.0);
-    EXPECT_LT(sim.worstLag, 0.1 * kPeriodsPerSecond);
+  for (const int burst : {1, 2, 4}) {
+    for (const double speed : {0.95, 0.99, 1.01, 1.05}) {
+      SCOPED_TRACE(testing::Message() << "bursts of " << burst << ", speed " << speed);
+      const Simulation sim = SimulateDevice(speed, 60, burst);
+      EXPECT_GT(sim.jumps, 0);
+      EXPECT_LT(sim.worstAhead, 0.0);
+      EXPECT_LT(sim.worstLag, std::max(0.1, 6.0 * burst * 512 / kRate) * kPeriodsPerSecond);
+    }
   }
 }
 
 TEST(SdlClockFollower, AnchorsAtTheStartAndJumpsAfterAStall) {
-  ClockFollower follower(kPeriodsPerSecond / kRate, 6.2, kLatency);
+  const double latency = 2.0 * 512 / kRate * kPeriodsPerSecond;
+  ClockFollower follower(kPeriodsPerSecond / kRate, 6.2, latency);
   EXPECT_TRUE(follower.Follow(100, 0).jump);
   EXPECT_FALSE(follower.Follow(106, 105.8).jump);
   const ClockFollower::Step stall = follower.Follow(1000, 111.6);
@@ -122,12 +154,82 @@ TEST(SdlToneSchedule, CutAndSnapshotKeepWhatStillSounds) {
   // Tones that ended before the position go (the first one, long past).
   EXPECT_EQ(schedule.Snapshot(200, out), 0u);
 
-  // A full ring gives up its oldest records.
-  for (int i = 0; i < 70; ++i)
+  // A full list gives up its oldest records.
+  constexpr int kMore = static_cast<int>(ToneSchedule::kCapacity) + 6;
+  for (int i = 0; i < kMore; ++i)
     schedule.Add({i, 1000 + i, 1, 440});
   ASSERT_EQ(schedule.Snapshot(0, out), ToneSchedule::kCapacity);
   EXPECT_EQ(out[0].start, 1006);
-  EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, 1069);
+  EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, 1000 + kMore - 1);
+}
+
+// The game thread never waits for the sound: posts that find the ring full wait on its side,
+// the oldest giving way once those are full too, and go on with the next post; the reader then
+// has the newest tones, as they were posted.
+TEST(SdlToneSchedule, AFullRingNeverMakesTheGameWait) {
+  ToneSchedule schedule;
+  std::array<ToneRecord, ToneSchedule::kCapacity> out{};
+  // One slot of the ring stays empty to tell full from empty.
+  const int fit = static_cast<int>(ToneSchedule::kRingSize - 1 + ToneSchedule::kCapacity);
+  const int posts = fit + 10;
+  for (int i = 0; i < posts; ++i)
+    schedule.Add({i, i, 1, 440});
+  EXPECT_EQ(schedule.Dropped(), 10u);
+  schedule.Collect(0);
+  schedule.FlushPosts();
+  ASSERT_EQ(schedule.Snapshot(0, out), ToneSchedule::kCapacity);
+  EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, posts - 1);
+  EXPECT_EQ(out[0].start, posts - static_cast<int>(ToneSchedule::kCapacity));
+  EXPECT_EQ(schedule.Dropped(), 10u);
+
+  // One thread on both sides (the page) takes each post as it goes: nothing is dropped, and
+  // the list keeps the newest tones.
+  ToneSchedule page;
+  for (int i = 0; i < posts; ++i) {
+    page.Add({i, 10000 + i, 1, 440});
+    page.TakePosted();
+  }
+  EXPECT_EQ(page.Dropped(), 0u);
+  ASSERT_EQ(page.Snapshot(0, out), ToneSchedule::kCapacity);
+  EXPECT_EQ(out[ToneSchedule::kCapacity - 1].start, 10000 + posts - 1);
+}
+
+// One thread posting while another reads, as the game thread and the audio callback do: every
+// tone arrives, in order, and a cut reaches the reader after the tones posted before it. The
+// game keeps at most a couple of hundred tones ahead of the sound, as the speaker's queue and
+// the latency keep it.
+TEST(SdlToneSchedule, TheReaderSeesThePostsInOrderWhileTheyCome) {
+  ToneSchedule schedule;
+  constexpr int kTones = 20000;
+  std::atomic<std::int64_t> seen{0};  // the start of the next tone the reader has not seen
+  std::thread game([&] {
+    for (int i = 0; i < kTones; ++i) {
+      while (2 * i - seen.load() > 400)
+        std::this_thread::yield();
+      schedule.Add({i, 2 * i, 2, 440});
+    }
+    schedule.Cut(2 * kTones - 1);
+  });
+  std::array<ToneRecord, ToneSchedule::kCapacity> out{};
+  std::int64_t next = 0;
+  bool cut = false;
+  while (!cut) {
+    const std::size_t n = schedule.Snapshot(static_cast<double>(next), out);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (out[i].start < next) {
+        // Seen already; the last tone shows the cut once it comes.
+        if (out[i].start == 2 * (kTones - 1)) cut = out[i].length == 1;
+        continue;
+      }
+      ASSERT_EQ(out[i].start, next);
+      next += 2;
+      if (out[i].start == 2 * (kTones - 1)) cut = out[i].length == 1;
+    }
+    seen.store(next);
+  }
+  game.join();
+  EXPECT_EQ(next, 2 * kTones);
+  EXPECT_EQ(schedule.Dropped(), 0u);
 }
 
 TEST(SdlViewGeometry, WindowAndPictureSizes) {

@@ -1,0 +1,175 @@
+// windows.h before the headers that build on it.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "os/os.hpp"
+
+namespace plonk {
+
+namespace {
+
+std::string Narrow(const wchar_t* text, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Widen(std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::wstring out(size > 0 ? static_cast<std::size_t>(size) : 0, L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
+  return out;
+}
+
+// fopen's mode with the b that Windows needs for bytes to stay bytes.
+std::wstring BinaryMode(const char* mode) {
+  std::wstring wide = Widen(mode);
+  if (wide.find(L'b') == std::wstring::npos) wide += L'b';
+  return wide;
+}
+
+bool IsOpen(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+void (*stopRequested)(int) = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (stopRequested == nullptr) return FALSE;
+  const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  stopRequested(interrupt ? SIGINT : SIGTERM);
+  if (interrupt) return TRUE;
+  // The console is going (closed, logged off, shut down): returning would end the process at
+  // once, so this thread waits while the program ends itself, which ends this thread too.
+  Sleep(10000);
+  return TRUE;
+}
+
+}  // namespace
+
+ProgramArguments::ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    for (int i = 0; i < count; ++i)
+      texts_.push_back(Narrow(wide[i], static_cast<int>(wcslen(wide[i]))));
+    LocalFree(wide);
+  } else {
+    texts_.assign(argv, argv + argc);
+  }
+  for (std::string& text : texts_)
+    pointers_.push_back(text.data());
+  pointers_.push_back(nullptr);
+}
+
+void PrepareStandardStreams() {
+  // A window program gets no console; one started from a console writes to it, except
+  // where its output was sent elsewhere (a file, a pipe), which it already has.
+  const bool out = IsOpen(GetStdHandle(STD_OUTPUT_HANDLE));
+  const bool err = IsOpen(GetStdHandle(STD_ERROR_HANDLE));
+  if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!out) std::freopen("CONOUT$", "w", stdout);
+    if (!err) std::freopen("CONOUT$", "w", stderr);
+  }
+  for (std::FILE* stream : {stdin, stdout, stderr}) {
+    const int fd = _fileno(stream);
+    if (fd >= 0) _setmode(fd, _O_BINARY);
+  }
+}
+
+void OnStopRequest(void (*stop)(int)) {
+  stopRequested = stop;
+  SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
+}
+
+std::filesystem::path PathOfUtf8(std::string_view text) {
+  return std::filesystem::path(Widen(text));
+}
+
+std::string Utf8OfPath(const std::filesystem::path& path) {
+  const std::wstring& wide = path.native();
+  return Narrow(wide.data(), static_cast<int>(wide.size()));
+}
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
+  // The system's C library knows no "x" (create only): an exclusive open does it.
+  if (std::string_view(mode).find('x') != std::string_view::npos) {
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+    return file;
+  }
+  return _wfopen(path.c_str(), BinaryMode(mode).c_str());
+}
+
+int CreateFileDescriptor(const std::filesystem::path& path) {
+  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                _S_IREAD | _S_IWRITE);
+}
+
+int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular) {
+  constexpr int kFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
+  int fd = _wopen(path.c_str(), kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = _wopen(path.c_str(), kFlags);
+  regular = fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+  return fd;
+}
+
+long WriteSome(int fd, std::string_view data) {
+  const auto size = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
+  return _write(fd, data.data(), size);
+}
+
+bool CutFile(int fd, std::uint64_t size) {
+  const auto at = static_cast<long long>(size);
+  const errno_t error = _chsize_s(fd, at);
+  if (error != 0) {
+    errno = error;
+    return false;
+  }
+  return _lseeki64(fd, at, SEEK_SET) == at;
+}
+
+bool SyncFile(int fd) {
+  return _commit(fd) == 0;
+}
+
+bool CloseFile(int fd) {
+  return _close(fd) == 0;
+}
+
+bool CanWriteIn(const std::filesystem::path& folder) {
+  constexpr int kWrite = 2;
+  return _waccess(folder.c_str(), kWrite) == 0;
+}
+
+std::filesystem::path PicturesFolder() {
+  PWSTR folder = nullptr;
+  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
+    std::filesystem::path path(folder);
+    CoTaskMemFree(folder);
+    return path;
+  }
+  CoTaskMemFree(folder);
+  if (const wchar_t* home = _wgetenv(L"USERPROFILE"); home != nullptr && *home != 0) return home;
+  return ".";
+}
+
+}  // namespace plonk

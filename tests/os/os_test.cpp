@@ -1,0 +1,119 @@
+// What the programs ask of the system, on POSIX and (built for Windows, run under Wine) on
+// Windows: the same answers on both.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "os/os.hpp"
+
+namespace plonk {
+namespace {
+
+class OsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              PathOfUtf8(std::string("plonk-os-") + test->name() + " \u00e9\u03bb\u2713");
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path In(const std::string& utf8) const { return folder_ / PathOfUtf8(utf8); }
+
+  static std::string Read(const std::filesystem::path& path) {
+    std::FILE* file = OpenFile(path, "r");
+    if (file == nullptr) return "(cannot open)";
+    std::string text;
+    char buffer[256];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      text.append(buffer, got);
+    std::fclose(file);
+    return text;
+  }
+
+  static void Write(std::FILE* file, const std::string& text) {
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(OsTest, AUtf8NameIsTheFilesNameAndItsBytesStayAsWritten) {
+  const std::string name = "t\u00eftle \u263a \u6f22.txt";
+  std::FILE* file = OpenFile(In(name), "w");  // no "b": still bytes, \n stays \n
+  Write(file, "1 key Left\n2 stop\r\n");
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(Read(In(name)), "1 key Left\n2 stop\r\n");
+  EXPECT_EQ(Utf8OfPath(PathOfUtf8(name)), name);
+  std::filesystem::directory_iterator entries(folder_);
+  ASSERT_NE(entries, std::filesystem::directory_iterator());
+  EXPECT_EQ(Utf8OfPath(entries->path().filename()), name);
+}
+
+TEST_F(OsTest, CreateOnlyRefusesAFileThatIsThere) {
+  std::FILE* first = OpenFile(In("shot.png"), "wbx");
+  Write(first, "first");
+  ASSERT_EQ(std::fclose(first), 0);
+  errno = 0;
+  EXPECT_EQ(OpenFile(In("shot.png"), "wbx"), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Read(In("shot.png")), "first");
+}
+
+TEST_F(OsTest, AFileToReplaceKeepsItsTextUntilCutAndIsWrittenWhereItWasCut) {
+  bool created = false;
+  bool regular = false;
+  int fd = OpenToReplace(In("game.txt"), created, regular);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(created);
+  EXPECT_TRUE(regular);
+  EXPECT_EQ(WriteSome(fd, "earlier game\n"), 13);
+  ASSERT_TRUE(CloseFile(fd));
+
+  fd = OpenToReplace(In("game.txt"), created, regular);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(Read(In("game.txt")), "earlier game\n");
+  ASSERT_TRUE(CutFile(fd, 0));
+  EXPECT_EQ(WriteSome(fd, "1 key Left\n2 key Ri"), 19);
+  ASSERT_TRUE(CutFile(fd, 11));  // back to the last whole line
+  EXPECT_EQ(WriteSome(fd, "2 stop\n"), 7);
+  EXPECT_TRUE(SyncFile(fd));
+  ASSERT_TRUE(CloseFile(fd));
+  EXPECT_EQ(Read(In("game.txt")), "1 key Left\n2 stop\n");
+
+  EXPECT_LT(OpenToReplace(In("no such folder/game.txt"), created, regular), 0);
+  EXPECT_FALSE(created);
+}
+
+TEST_F(OsTest, ADescriptorCreatesOrEmptiesItsFile) {
+  std::FILE* file = OpenFile(In("film.gif"), "wb");
+  Write(file, "an older, longer film");
+  ASSERT_EQ(std::fclose(file), 0);
+  const int fd = CreateFileDescriptor(In("film.gif"));
+  ASSERT_GE(fd, 0);
+  std::FILE* stream = fdopen(fd, "wb");
+  Write(stream, "GIF89a");
+  ASSERT_EQ(std::fclose(stream), 0);
+  EXPECT_EQ(Read(In("film.gif")), "GIF89a");
+  EXPECT_LT(CreateFileDescriptor(In("no such folder/film.gif")), 0);
+}
+
+TEST(Os, ArgumentsEndInANullPointerAndThePicturesFolderIsThere) {
+  char program[] = "plonk";
+  char option[] = "--scale";
+  char* argv[] = {program, option, nullptr};
+  ProgramArguments arguments(2, argv);
+  ASSERT_GE(arguments.Count(), 1);
+  EXPECT_EQ(arguments.Values()[arguments.Count()], nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(PicturesFolder()));
+}
+
+}  // namespace
+}  // namespace plonk

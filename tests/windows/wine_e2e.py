@@ -1,0 +1,276 @@
+"""The Windows programs under Wine, checked against the Linux build.
+
+    wine_e2e.py LINUX_APP_DIR WINDOWS_APP_DIR WORKDIR   (DISPLAY and WINEPREFIX name the X
+                                                         server and a booted Wine prefix)
+
+- replays: plonk-replay.exe runs every committed script (the test scripts, the demo, the fuzz
+  corpus, and one under a UTF-8 name into a UTF-8 folder) to the Linux runner's outputs, file
+  by file and byte for byte, with the same exit status, standard output and standard error;
+- texts: --help, --version and bad command lines print what the Linux programs print, also
+  from plonk.exe, a window program, into a redirected standard output;
+- a Linux recording: made by plonk --record in the window, replayed by plonk-replay.exe to the
+  Linux replay's outputs and the same "ended at P";
+- plonk.exe: its window shows the runner's title screen pixel for pixel; F12 saves the runner's
+  picture in the Pictures known folder; a session recorded
+  under Wine (keys through XTEST) holds \\n line ends only and replays on Linux to the window's
+  exit screen, and under Wine to the same outputs.
+Every check that waits polls with a timeout.
+"""
+
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
+
+import screen_grab  # noqa: E402
+from e2e_driver import (Failure, Game, check_picture, instructions_shown, log,  # noqa: E402
+                        runner_title_pictures, windows, xdotool)
+from session_e2e import escape_and_compare, keys, leave_title  # noqa: E402
+
+SCALE = 3
+
+
+def run(command, timeout=120):
+    result = subprocess.run(command, capture_output=True, timeout=timeout)
+    return result.returncode, result.stdout, result.stderr
+
+
+def files_of(folder):
+    found = {}
+    for base, _dirs, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(base, name)
+            found[os.path.relpath(path, folder)] = path
+    return found
+
+
+def same_folders(linux_dir, wine_dir, what, skip=()):
+    """Every file of the two folders, byte for byte; returns how many were compared."""
+    a = {k: v for k, v in files_of(linux_dir).items() if k not in skip}
+    b = {k: v for k, v in files_of(wine_dir).items() if k not in skip}
+    if a.keys() != b.keys():
+        raise Failure('%s: Linux wrote %s, Wine %s' % (what, sorted(a), sorted(b)))
+    for name in sorted(a):
+        with open(a[name], 'rb') as f, open(b[name], 'rb') as g:
+            if f.read() != g.read():
+                raise Failure('%s: %s differs between Linux and Wine' % (what, name))
+    return len(a)
+
+
+def same_run(linux_command, wine_command, what):
+    linux, wine = run(linux_command), run(wine_command)
+    for label, x, y in zip(('exit status', 'standard output', 'standard error'), linux, wine):
+        if x != y:
+            raise Failure('%s: %s: Linux %r, Wine %r' % (what, label, x, y))
+    return linux
+
+
+def committed_scripts():
+    scripts = []
+    for folder in ('tests/scripts', 'fuzz/corpus'):
+        scripts += [os.path.join(ROOT, folder, n) for n in sorted(os.listdir(
+            os.path.join(ROOT, folder)))]
+    return scripts + [os.path.join(ROOT, 'docs', 'demo.txt')]
+
+
+def replays(linux_replay, wine_replay, workdir):
+    scripts = committed_scripts()
+    # A script and a folder named in UTF-8 beyond any code page: the wide file APIs.
+    utf8 = os.path.join(workdir, 'scripts \u2713 \u00e9\u03bb')
+    os.makedirs(utf8)
+    shutil.copy(os.path.join(ROOT, 'tests', 'scripts', 'replay_title.txt'),
+                os.path.join(utf8, 't\u00eftle \u263a.txt'))
+    scripts.append(os.path.join(utf8, 't\u00eftle \u263a.txt'))
+
+    def one(index_script):
+        index, script = index_script
+        name = '%02d-%s \u2713' % (index, os.path.basename(script))
+        linux_out = os.path.join(workdir, 'linux', name)
+        wine_out = os.path.join(workdir, 'wine', name)
+        same_run([linux_replay, script, linux_out], ['wine', wine_replay, script, wine_out],
+                 os.path.relpath(script, ROOT))
+        if os.path.isdir(linux_out) or os.path.isdir(wine_out):
+            return same_folders(linux_out, wine_out, os.path.relpath(script, ROOT))
+        return 0
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        counts = list(pool.map(one, enumerate(scripts)))
+    log('replays: %d scripts, %d output files, the same bytes from plonk-replay.exe'
+        % (len(scripts), sum(counts)))
+
+
+def texts(linux_dir, windows_dir):
+    cases = [('plonk', ['--help']), ('plonk', ['--version']), ('plonk', ['--bogus']),
+             ('plonk', ['--scale', '9']), ('plonk', ['--record']),
+             ('plonk-replay', ['--help']), ('plonk-replay', ['--version']),
+             ('plonk-replay', ['--bogus']), ('plonk-replay', []),
+             ('plonk-replay', ['no such script.txt', 'out'])]
+    for program, args in cases:
+        same_run([os.path.join(linux_dir, program), *args],
+                 ['wine', os.path.join(windows_dir, program + '.exe'), *args],
+                 ' '.join([program, *args]))
+    log('texts: %d command lines print the same on Linux and Wine' % len(cases))
+
+
+class Refinding:
+    """A game whose window may be replaced while it runs (Wine makes a new X window when a
+    renderer takes one over; a busy display may too): a window that can no longer be captured
+    is looked for again, among the game's windows, before the game is given up."""
+
+    def grab(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise Failure('%s: the game ended early with %s: %s'
+                              % (self.name, self.proc.returncode, self.stderr()))
+            capture = screen_grab.grab(self.window)
+            if capture is None:
+                for w in self.candidate_windows():
+                    found = screen_grab.grab(w)
+                    if found is not None and found.width >= 320 and found.height >= 240:
+                        log('%s: its window is now %s (was %s)' % (self.name, w, self.window))
+                        self.window, capture = w, found
+                        self.focus()
+                        break
+            if capture is not None:
+                self.last = capture
+                return capture
+            time.sleep(0.1)
+        raise Failure('%s: the window can no longer be captured' % self.name)
+
+
+class WineSession(Refinding, Game):
+    """One run of plonk.exe under Wine, its window found by its title."""
+
+    def __init__(self, plonk_exe, workdir, name, args):
+        self.name = name
+        self.workdir = workdir
+        self.audio = os.path.join(workdir, name + '.raw')
+        env = {k: v for k, v in os.environ.items() if k != 'SDL_VIDEODRIVER'}
+        env.update(SDL_AUDIODRIVER='disk', SDL_DISKAUDIOFILE=self.audio)
+        self.stdout_path = os.path.join(workdir, name + '.stdout')
+        self.stderr_path = os.path.join(workdir, name + '.stderr')
+        with open(self.stdout_path, 'w') as out, open(self.stderr_path, 'w') as err:
+            self.proc = subprocess.Popen(['wine', plonk_exe, *args], env=env, stdout=out,
+                                         stderr=err)
+        self.window = None
+        self.last = None
+
+    def candidate_windows(self):
+        return windows()
+
+    def focus(self):
+        xdotool('windowfocus', '--sync', self.window)
+
+
+def screenshot(session, pictures):
+    """F12 at the title: the picture goes to Windows' Pictures folder, as a runner shot."""
+    keys('F12')
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        m = re.search(r'^plonk: screenshot saved to (.*)$', session.stdout(), re.M)
+        if m:
+            break
+        time.sleep(0.1)
+    else:
+        raise Failure('plonk.exe: F12 saved no screenshot: %r %r'
+                      % (session.stdout(), session.stderr()))
+    saved = m.group(1)
+    if not re.fullmatch(r'C:\\users\\[^\\]+\\Pictures\\plonk-\d{8}-\d{6}\.png', saved):
+        raise Failure('plonk.exe: F12 saved to %r, not the Pictures folder' % saved)
+    path = subprocess.run(['winepath', '-u', saved], capture_output=True, text=True,
+                          timeout=30).stdout.strip()
+    if screen_grab.read_indexed_png(path) not in pictures:
+        raise Failure('plonk.exe: %s is none of the runner\'s title pictures' % saved)
+    log('plonk.exe: F12 saved the runner\'s title picture to %s' % saved)
+
+
+def replay_on_wine(wine_replay, linux_outdir, what):
+    """The script a session's check replayed on Linux, replayed by plonk-replay.exe."""
+    script = os.path.join(linux_outdir, 'script.txt')
+    wine_outdir = linux_outdir + '-wine'
+    code, out, err = run(['wine', wine_replay, script, wine_outdir])
+    if code != 0:
+        raise Failure('%s: plonk-replay.exe: exit %d: %r' % (what, code, err))
+    count = same_folders(linux_outdir, wine_outdir, what, skip=('script.txt',))
+    return out.decode().strip().splitlines()[-1], count
+
+
+def linux_recording(linux_dir, wine_replay, workdir):
+    from session_e2e import Session
+
+    class LinuxSession(Refinding, Session):
+        pass
+
+    record = os.path.join(workdir, 'linux-recording.txt')
+    session = LinuxSession(os.path.join(linux_dir, 'plonk'), workdir, 'linux',
+                      ['--scale', str(SCALE), '--record', record])
+    try:
+        session.find_window()
+        leave_title(session)
+        keys('Left', 'Left', 'Right', 'Up', 'Right', 'Right', 'Return', 'Left', delay=120)
+        _, ended, _, _ = escape_and_compare(session, os.path.join(linux_dir, 'plonk-replay'),
+                                            record, 'linux recording')
+    finally:
+        session.kill()
+    summary, count = replay_on_wine(wine_replay, os.path.join(workdir, 'linux-replay'),
+                                    'linux recording')
+    if summary != 'ended at %d' % ended:
+        raise Failure('linux recording: plonk-replay.exe says %r, the recording ended at %d'
+                      % (summary, ended))
+    log('a Linux recording: plonk-replay.exe %s, its %d files as on Linux' % (summary, count))
+
+
+def wine_window_and_recording(linux_dir, windows_dir, workdir, pictures):
+    record = os.path.join(workdir, 'wine-recording.txt')
+    session = WineSession(os.path.join(windows_dir, 'plonk.exe'), workdir, 'wine',
+                          ['--scale', str(SCALE), '--record', record])
+    try:
+        capture = session.find_window(timeout=90)
+        log('plonk.exe: window %s, %dx%d' % (session.window, capture.width, capture.height))
+        session.wait_for('instructions', instructions_shown, 60)
+        check_picture(session, pictures, (capture.width, capture.height), 'plonk.exe title')
+        screenshot(session, pictures)
+        leave_title(session)
+        keys('Right', 'Right', 'Up', 'Left', 'Return', 'Left', 'Left', delay=120)
+        _, ended, _, _ = escape_and_compare(session, os.path.join(linux_dir, 'plonk-replay'),
+                                            record, 'wine recording')
+    finally:
+        session.kill()
+    with open(record, 'rb') as f:
+        if b'\r' in f.read():
+            raise Failure('the recording plonk.exe wrote holds \\r')
+    log('plonk.exe --record: \\n line ends; replayed on Linux to the window\'s exit screen, '
+        'ended at %d' % ended)
+    summary, count = replay_on_wine(os.path.join(windows_dir, 'plonk-replay.exe'),
+                                    os.path.join(workdir, 'wine-replay'), 'wine recording')
+    log('the Wine recording under plonk-replay.exe: %s, its %d files as on Linux'
+        % (summary, count))
+
+
+def main():
+    linux_dir, windows_dir, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    wine_replay = os.path.join(windows_dir, 'plonk-replay.exe')
+    try:
+        replays(os.path.join(linux_dir, 'plonk-replay'), wine_replay, workdir)
+        texts(linux_dir, windows_dir)
+        # The Linux window first, while no window of Wine's is on the display.
+        linux_recording(linux_dir, wine_replay, workdir)
+        pictures = runner_title_pictures(os.path.join(linux_dir, 'plonk-replay'), workdir)
+        wine_window_and_recording(linux_dir, windows_dir, workdir, pictures)
+    except Failure as failure:
+        print('wine: FAILED: %s' % failure, file=sys.stderr, flush=True)
+        return 1
+    log('all Wine checks passed')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
