@@ -57,17 +57,18 @@
     return samples;
   }
 
-  const block = 256;
+  // The worklet holds one or two blocks and asks for one whenever it holds less than two: at
+  // least 18 ms are in hand when it asks (more than the 10 ms an output device may take at once).
+  // Each block wakes this thread once, so smaller blocks cost the page more (256-frame blocks
+  // about a sixth more CPU for the whole browser) and miss more often.
+  const block = 512, keep = 2 * block;
   async function workletNode() {
     // (The test's stand-in for a worklet that fails to load.)
     const file = testing && params.has('badworklet') ? 'missing-worklet.js' : 'worklet.js';
     await audio.audioWorklet.addModule(file);
-    // The worklet holds two or three blocks (more than the 10 ms an output device may take at
-    // once); it asks for one whenever it holds less than three. (Smaller blocks cost more
-    // messages and miss more often.)
     const node = new AudioWorkletNode(audio, 'plonk-output', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-      processorOptions: { block: block, keep: 3 * block } });
+      processorOptions: { block: block, keep: keep } });
     node.port.onmessage = (e) => {
       const d = e.data;
       if (d.need) {
@@ -128,7 +129,7 @@
     }
     if (!node) node = scriptProcessorNode();
     Module._plonk_web_audio_open(audio.sampleRate, figures.block,
-                                 figures.audio === 'worklet' ? 3 * block : 0);
+                                 figures.audio === 'worklet' ? keep : 0);
     figures.sampleRate = audio.sampleRate;
     node.connect(audio.destination);
     if (testing && node.port) node.port.postMessage({ tap: Math.round(audio.sampleRate * 5) });
