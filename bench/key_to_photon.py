@@ -204,9 +204,8 @@ def main():
     parser.add_argument('--render-driver', default='',
                         help='SDL_RENDER_DRIVER for the window (default: SDL chooses)')
     args = parser.parse_args()
-    plonk = os.path.abspath(args.plonk)
-    if not (os.path.isfile(plonk) and os.access(plonk, os.X_OK)):
-        print('k2p: %s is not an executable file' % args.plonk, file=sys.stderr)
+    plonk = cpu_share.executable('k2p', args.plonk)
+    if plonk is None:
         return 1
     if args.presses < 1:
         print('k2p: --presses wants a positive number', file=sys.stderr)
@@ -248,17 +247,14 @@ def main():
         except cpu_share.Failure as failure:
             print('k2p: FAILED: %s' % failure, file=sys.stderr, flush=True)
         finally:
-            if game is not None:
-                if game.proc.poll() is None:
-                    game.proc.send_signal(signal.SIGTERM)
-                    try:
-                        game.proc.wait(10)
-                    except Exception:  # noqa: BLE001
-                        pass
-                game.kill()
-            if xvfb is not None:
-                xvfb.terminate()
-                xvfb.wait(10)
+            # A quit request first, so that the game ends as it would.
+            if game is not None and game.proc.poll() is None:
+                game.proc.send_signal(signal.SIGTERM)
+                try:
+                    game.proc.wait(10)
+                except Exception:  # noqa: BLE001
+                    pass
+            cpu_share.stop_all(game, xvfb)
     return status
 
 
