@@ -196,6 +196,13 @@ def stop_all(game, xvfb, *between):
 # What the window benchmarks share besides the window: their checks of the command line and
 # the tools, and the lines that say how the game ended.
 
+def bench_parser(doc):
+    """The command line of a window benchmark: plonk first, described by doc's first paragraph."""
+    parser = argparse.ArgumentParser(description=doc.split('\n\n')[0])
+    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    return parser
+
+
 def executable(who, given):
     """The absolute path of the plonk given, or None (said on stderr) when it cannot run."""
     path = os.path.abspath(given)
@@ -488,8 +495,7 @@ def report(figures, args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    parser = bench_parser(__doc__)
     parser.add_argument('--seconds', type=float, default=60, help='measurement window (60)')
     parser.add_argument('--settle', type=float, default=5,
                         help='seconds of play with autoplay on before measuring (5)')

@@ -19,7 +19,6 @@ python3 on PATH lacks it, the script runs itself again with /usr/bin/python3). E
 enough presses were measured, 1 otherwise.
 """
 
-import argparse
 import os
 import random
 import signal
@@ -197,8 +196,7 @@ def percentile(values, fraction):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    parser = cpu_share.bench_parser(__doc__)
     parser.add_argument('--presses', type=int, default=300, help='presses to measure (300)')
     parser.add_argument('--seed', type=int, default=1, help='seed of the random waits (1)')
     parser.add_argument('--render-driver', default='',

@@ -19,7 +19,6 @@ pulseaudio-utils) and Linux's /proc. Standard library only. Exit code 0 when the
 when a check failed (the message says which), 2 for a bad command line.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -104,8 +103,7 @@ def flat_checks(samples):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    parser = cpu_share.bench_parser(__doc__)
     parser.add_argument('--minutes', type=int, default=30, help='how long to play (30)')
     args = parser.parse_args()
     plonk = cpu_share.executable('soak-window', args.plonk)
