@@ -172,6 +172,63 @@ def start_xvfb(workdir):
     return xvfb, ':' + number.decode().strip()
 
 
+def stop_xvfb(xvfb):
+    xvfb.terminate()
+    try:
+        xvfb.wait(10)
+    except subprocess.TimeoutExpired:
+        xvfb.kill()
+        xvfb.wait()
+
+
+def stop_all(game, xvfb, *between):
+    """Kills the game, stops each of between (a stop() each) and then Xvfb; skips those that
+    never started (None)."""
+    if game is not None:
+        game.kill()
+    for server in between:
+        if server is not None:
+            server.stop()
+    if xvfb is not None:
+        stop_xvfb(xvfb)
+
+
+# What the window benchmarks share besides the window: their checks of the command line and
+# the tools, and the lines that say how the game ended.
+
+def bench_parser(doc):
+    """The command line of a window benchmark: plonk first, described by doc's first paragraph."""
+    parser = argparse.ArgumentParser(description=doc.split('\n\n')[0])
+    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    return parser
+
+
+def executable(who, given):
+    """The absolute path of the plonk given, or None (said on stderr) when it cannot run."""
+    path = os.path.abspath(given)
+    if os.path.isfile(path) and os.access(path, os.X_OK):
+        return path
+    print('%s: %s is not an executable file' % (who, given), file=sys.stderr)
+    return None
+
+
+def missing_tool(who, tools, packages):
+    """Whether one of tools is not installed (the first such said on stderr)."""
+    for tool in tools:
+        if subprocess.run(['sh', '-c', 'command -v ' + tool], capture_output=True).returncode:
+            print('%s: %s is missing (packages: %s)' % (who, tool, packages), file=sys.stderr)
+            return True
+    return False
+
+
+def print_end(game, still, when, code, how):
+    print('  still autoplaying %s: %s' % (when, 'yes' if still else 'NO'))
+    print('  ended by %s: exit code %s' % (how, code))
+    errors = game.stderr()
+    if errors:
+        print('  plonk stderr: %s' % errors)
+
+
 def xdotool(*args):
     return subprocess.run(['xdotool', *args], capture_output=True, text=True, timeout=20)
 
@@ -438,8 +495,7 @@ def report(figures, args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    parser = bench_parser(__doc__)
     parser.add_argument('--seconds', type=float, default=60, help='measurement window (60)')
     parser.add_argument('--settle', type=float, default=5,
                         help='seconds of play with autoplay on before measuring (5)')
@@ -448,18 +504,15 @@ def main():
     parser.add_argument('--render-driver', default='',
                         help='SDL_RENDER_DRIVER for the window (default: SDL chooses)')
     args = parser.parse_args()
-    plonk = os.path.abspath(args.plonk)
-    if not (os.path.isfile(plonk) and os.access(plonk, os.X_OK)):
-        print('cpu: %s is not an executable file' % args.plonk, file=sys.stderr)
+    plonk = executable('cpu', args.plonk)
+    if plonk is None:
         return 1
     if args.seconds <= 0 or args.settle < 0:
         print('cpu: --seconds wants a positive number, --settle one of 0 or more',
               file=sys.stderr)
         return 1
-    for tool in ('Xvfb', 'xdotool', 'xwd'):
-        if subprocess.run(['sh', '-c', 'command -v ' + tool], capture_output=True).returncode:
-            print('cpu: %s is missing (packages: xvfb xdotool x11-apps)' % tool, file=sys.stderr)
-            return 1
+    if missing_tool('cpu', ('Xvfb', 'xdotool', 'xwd'), 'xvfb xdotool x11-apps'):
+        return 1
 
     status = 1
     with tempfile.TemporaryDirectory(prefix='plonk-cpu.') as workdir:
@@ -478,24 +531,12 @@ def main():
             still = game.paddle_moves_by_itself(6)
             code, how = game.stop()
             report(figures, args)
-            print('  still autoplaying after the window: %s' % ('yes' if still else 'NO'))
-            print('  ended by %s: exit code %s' % (how, code))
-            errors = game.stderr()
-            if errors:
-                print('  plonk stderr: %s' % errors)
+            print_end(game, still, 'after the window', code, how)
             status = 0 if code == 0 and still and how == 'Escape and a key' else 1
         except Failure as failure:
             print('cpu: FAILED: %s' % failure, file=sys.stderr, flush=True)
         finally:
-            if game is not None:
-                game.kill()
-            if xvfb is not None:
-                xvfb.terminate()
-                try:
-                    xvfb.wait(10)
-                except subprocess.TimeoutExpired:
-                    xvfb.kill()
-                    xvfb.wait()
+            stop_all(game, xvfb)
     return status
 
 

@@ -19,7 +19,6 @@ python3 on PATH lacks it, the script runs itself again with /usr/bin/python3). E
 enough presses were measured, 1 otherwise.
 """
 
-import argparse
 import os
 import random
 import signal
@@ -197,16 +196,14 @@ def percentile(values, fraction):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    parser = cpu_share.bench_parser(__doc__)
     parser.add_argument('--presses', type=int, default=300, help='presses to measure (300)')
     parser.add_argument('--seed', type=int, default=1, help='seed of the random waits (1)')
     parser.add_argument('--render-driver', default='',
                         help='SDL_RENDER_DRIVER for the window (default: SDL chooses)')
     args = parser.parse_args()
-    plonk = os.path.abspath(args.plonk)
-    if not (os.path.isfile(plonk) and os.access(plonk, os.X_OK)):
-        print('k2p: %s is not an executable file' % args.plonk, file=sys.stderr)
+    plonk = cpu_share.executable('k2p', args.plonk)
+    if plonk is None:
         return 1
     if args.presses < 1:
         print('k2p: --presses wants a positive number', file=sys.stderr)
@@ -248,17 +245,14 @@ def main():
         except cpu_share.Failure as failure:
             print('k2p: FAILED: %s' % failure, file=sys.stderr, flush=True)
         finally:
-            if game is not None:
-                if game.proc.poll() is None:
-                    game.proc.send_signal(signal.SIGTERM)
-                    try:
-                        game.proc.wait(10)
-                    except Exception:  # noqa: BLE001
-                        pass
-                game.kill()
-            if xvfb is not None:
-                xvfb.terminate()
-                xvfb.wait(10)
+            # A quit request first, so that the game ends as it would.
+            if game is not None and game.proc.poll() is None:
+                game.proc.send_signal(signal.SIGTERM)
+                try:
+                    game.proc.wait(10)
+                except Exception:  # noqa: BLE001
+                    pass
+            cpu_share.stop_all(game, xvfb)
     return status
 
 

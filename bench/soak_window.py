@@ -19,7 +19,6 @@ pulseaudio-utils) and Linux's /proc. Standard library only. Exit code 0 when the
 when a check failed (the message says which), 2 for a bad command line.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -104,22 +103,18 @@ def flat_checks(samples):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('plonk', help='the plonk executable (a release build)')
+    parser = cpu_share.bench_parser(__doc__)
     parser.add_argument('--minutes', type=int, default=30, help='how long to play (30)')
     args = parser.parse_args()
-    plonk = os.path.abspath(args.plonk)
-    if not (os.path.isfile(plonk) and os.access(plonk, os.X_OK)):
-        print('soak-window: %s is not an executable file' % args.plonk, file=sys.stderr)
+    plonk = cpu_share.executable('soak-window', args.plonk)
+    if plonk is None:
         return 2
     if args.minutes < 2:
         print('soak-window: --minutes wants 2 or more', file=sys.stderr)
         return 2
-    for tool in ('Xvfb', 'xdotool', 'xwd', 'pulseaudio', 'pactl'):
-        if subprocess.run(['sh', '-c', 'command -v ' + tool], capture_output=True).returncode:
-            print('soak-window: %s is missing (packages: xvfb xdotool x11-apps pulseaudio '
-                  'pulseaudio-utils)' % tool, file=sys.stderr)
-            return 1
+    if cpu_share.missing_tool('soak-window', ('Xvfb', 'xdotool', 'xwd', 'pulseaudio', 'pactl'),
+                              'xvfb xdotool x11-apps pulseaudio pulseaudio-utils'):
+        return 1
 
     status = 1
     with tempfile.TemporaryDirectory(prefix='plonk-soak-window.') as workdir:
@@ -157,26 +152,12 @@ def main():
             for name, a, b, ok in rows:
                 print('  %-8s %10.1f %10.1f  %+.2f%%  %s'
                       % (name, a, b, 100 * (b - a) / a, 'flat' if ok else 'NOT FLAT'))
-            print('  still autoplaying at the end: %s' % ('yes' if still else 'NO'))
-            print('  ended by %s: exit code %s' % (how, code))
-            errors = game.stderr()
-            if errors:
-                print('  plonk stderr: %s' % errors)
+            cpu_share.print_end(game, still, 'at the end', code, how)
             status = 0 if code == 0 and still and all(ok for *_, ok in rows) else 1
         except Failure as failure:
             print('soak-window: FAILED: %s' % failure, file=sys.stderr, flush=True)
         finally:
-            if game is not None:
-                game.kill()
-            if pulse is not None:
-                pulse.stop()
-            if xvfb is not None:
-                xvfb.terminate()
-                try:
-                    xvfb.wait(10)
-                except subprocess.TimeoutExpired:
-                    xvfb.kill()
-                    xvfb.wait()
+            cpu_share.stop_all(game, xvfb, pulse)
     return status
 
 

@@ -10,13 +10,12 @@
 // (bash tests/web/install.sh). --query adds to the address (e.g. test&nopause); --away yes
 // measures the page paused (the window's focus lost) instead.
 'use strict';
-const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
 const root = path.resolve(__dirname, '..');
-const puppeteer = require(path.join(root, 'tests/web/node_modules/puppeteer-core'));
+const { sleep, startServer, launchChromium } = require(path.join(root, 'tests/web/harness.js'));
 
 const args = { site: path.join(root, 'build/web'), chromium: 'chromium', seconds: '60',
                settle: '3', query: 'test', away: 'no' };
@@ -37,7 +36,6 @@ if (!fs.existsSync(path.join(args.site, 'index.html'))) {
   console.error(`web_cpu: no page in ${args.site} (make web)`);
   process.exit(2);
 }
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ticksPerSecond = 100;  // USER_HZ, the unit of /proc/*/stat's times
 
 // Every descendant of pid: its kind (from the command line) and user + system ticks.
@@ -106,20 +104,10 @@ function byKind(before, after) {
 }
 
 async function main() {
-  const server = spawn(process.execPath, [path.join(root, 'web/serve.js'), args.site, '0'],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
-    server.stdout.once('data', (d) => { clearTimeout(timer); resolve(/:(\d+)\//.exec(String(d))[1]); });
-  });
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                 '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: args.chromium, headless: true, args: flags, protocolTimeout: 60000,
+  const { server, port } = await startServer(args.site);
+  const browser = await launchChromium(args.chromium, {
     userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-web-cpu-')),
-    defaultViewport: { width: 960, height: 720 },
+    viewport: { width: 960, height: 720 },
   });
   try {
     const page = await browser.newPage();

@@ -9,6 +9,9 @@
 #                                the game's settings are the test's own, empty at the start
 #   trap cleanup EXIT            stops every process in pids, newest first, and removes WORK
 #                                when status is 0 (keeps it, saying where, when not)
+#   start_window_test NAME       what a test of the game's window starts with: its tools (Xvfb,
+#                                xdotool, xwd) and python, work (a new plonk-NAME.* folder), the
+#                                cleanup trap and the display
 
 pids=()
 status=1
@@ -71,4 +74,12 @@ cleanup() {
   else
     echo "e2e: files kept in $work" >&2
   fi
+}
+
+start_window_test() {
+  need_tools "xvfb xdotool x11-apps python3-pil" Xvfb xdotool xwd
+  find_python
+  work=$(mktemp -d "${TMPDIR:-/tmp}/plonk-$1.XXXXXX")
+  trap cleanup EXIT
+  start_xvfb "$work"
 }

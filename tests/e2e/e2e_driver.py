@@ -185,6 +185,18 @@ def log(message):
     print('e2e: ' + message, flush=True)
 
 
+def run_checks(checks, passed, who='e2e'):
+    """Runs checks() and gives the exit status: 1, with the failure on stderr, when a check
+    raises Failure; 0, logging passed, when none does."""
+    try:
+        checks()
+    except Failure as failure:
+        print('%s: FAILED: %s' % (who, failure), file=sys.stderr, flush=True)
+        return 1
+    log(passed)
+    return 0
+
+
 def runner_title_pictures(replay, workdir):
     """The distinct pictures of the title screen, as the runner draws them (palette indices)
     over its first ten seconds: the caption in each of its colours."""
@@ -410,7 +422,8 @@ def no_display(plonk):
 
 def main():
     plonk, replay, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
-    try:
+
+    def checks():
         no_display(plonk)
         pictures = runner_title_pictures(replay, workdir)
         log('%d distinct title pictures from the runner' % len(pictures))
@@ -418,11 +431,8 @@ def main():
         check_title_tones(audio)
         autoplay_follows_ball(plonk, workdir)
         gl_renderer_picture(plonk, workdir, pictures)
-    except Failure as failure:
-        print('e2e: FAILED: %s' % failure, file=sys.stderr, flush=True)
-        return 1
-    log('all checks passed')
-    return 0
+
+    return run_checks(checks, 'all checks passed')
 
 
 if __name__ == '__main__':

@@ -19,7 +19,7 @@ import sys
 import threading
 import time
 
-from e2e_driver import Failure, Game, caption_colour, log, paddle_left, press, xdotool
+from e2e_driver import Failure, Game, caption_colour, log, paddle_left, press, run_checks, xdotool
 
 HEADER = '# A session of plonk, '
 UNRECORDED = 'the game goes on unrecorded'
@@ -190,18 +190,16 @@ def onto_full_disk(plonk, replay_exe, workdir, small):
 def main():
     plonk, replay_exe, workdir = sys.argv[1:4]
     small = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
-    try:
+
+    def checks():
         into_fifo(plonk, replay_exe, workdir)
         into_stdout(plonk, replay_exe, workdir)
         if small:
             onto_full_disk(plonk, replay_exe, workdir, small)
         else:
             log('SKIPPED the full disk: no 64 KB tmpfs could be mounted (needs root)')
-    except Failure as failure:
-        print('e2e: FAILED: %s' % failure, file=sys.stderr, flush=True)
-        return 1
-    log('all recording checks passed')
-    return 0
+
+    return run_checks(checks, 'all recording checks passed')
 
 
 if __name__ == '__main__':

@@ -10,12 +10,7 @@ replay=${2:?usage: run_e2e.sh PLONK_EXE PLONK_REPLAY_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_common.sh
 source "$here/e2e_common.sh"
-need_tools "xvfb xdotool x11-apps python3-pil" Xvfb xdotool xwd
-find_python
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/plonk-e2e.XXXXXX")
-trap cleanup EXIT
-start_xvfb "$work"
+start_window_test e2e
 
 "$python" "$here/e2e_driver.py" "$plonk" "$replay" "$work" && status=0
 exit $status

@@ -16,12 +16,7 @@ for tool in pulseaudio pactl; do
     exit 77
   fi
 done
-need_tools "xvfb xdotool x11-apps python3-pil" Xvfb xdotool xwd
-find_python
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/plonk-pulse.XXXXXX")
-trap cleanup EXIT
-start_xvfb "$work"
+start_window_test pulse
 
 "$python" "$here/pulse_e2e.py" "$plonk" "$work" && status=0
 exit $status

@@ -11,10 +11,7 @@ replay=${2:?usage: run_record_e2e.sh PLONK_EXE PLONK_REPLAY_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_common.sh
 source "$here/e2e_common.sh"
-need_tools "xvfb xdotool x11-apps python3-pil" Xvfb xdotool xwd
-find_python
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/plonk-record.XXXXXX")
+start_window_test record
 small=$work/small
 mounted=
 unmount_and_cleanup() {
@@ -22,7 +19,6 @@ unmount_and_cleanup() {
   cleanup
 }
 trap unmount_and_cleanup EXIT
-start_xvfb "$work"
 
 mkdir "$small"
 if mount -t tmpfs -o size=64k plonk-record-test "$small" 2>"$work/mount.log"; then

@@ -12,12 +12,7 @@ recording=${3:?$usage}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_common.sh
 source "$here/e2e_common.sh"
-need_tools "xvfb xdotool x11-apps python3-pil" Xvfb xdotool xwd
-find_python
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/plonk-watch.XXXXXX")
-trap cleanup EXIT
-start_xvfb "$work"
+start_window_test watch
 
 "$python" "$here/watch_e2e.py" "$plonk" "$replay" "$recording" "$work" && status=0
 exit $status

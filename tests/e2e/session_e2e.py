@@ -29,7 +29,7 @@ from PIL import Image
 import audio_check
 import screen_grab
 from e2e_driver import (Failure, Game, caption_colour, exit_text_shown, instructions_shown, log,
-                        paddle_left, ball_x, stage_caption_shown, xdotool)
+                        paddle_left, ball_x, run_checks, stage_caption_shown, xdotool)
 
 TITLE = 'Plonkatronicwhizzle!'
 SCALE = 3  # game pixels of 3 by 3.6 window pixels: every pixel's centre is well inside it
@@ -538,7 +538,8 @@ def away(plonk, replay_exe, workdir):
 def main():
     plonk, replay_exe, workdir = sys.argv[1:4]
     with_wm = '--wm' in sys.argv[4:]
-    try:
+
+    def checks():
         if with_wm:
             away(plonk, replay_exe, workdir)
         else:
@@ -546,11 +547,8 @@ def main():
                 recorded_random_play(plonk, replay_exe, workdir, seed)
             screenshot(plonk, replay_exe, workdir)
             autoplay_to_champion(plonk, replay_exe, workdir)
-    except Failure as failure:
-        print('e2e: FAILED: %s' % failure, file=sys.stderr, flush=True)
-        return 1
-    log('all session checks passed')
-    return 0
+
+    return run_checks(checks, 'all session checks passed')
 
 
 if __name__ == '__main__':

@@ -20,7 +20,7 @@ import sys
 import time
 
 import audio_check
-from e2e_driver import Failure, exit_text_shown, log
+from e2e_driver import Failure, exit_text_shown, log, run_checks
 from session_e2e import Session, keys, recording_lines, replay, same_picture
 
 PIT = 1193182
@@ -241,18 +241,16 @@ def main():
     plonk, replay_exe, recording, workdir = sys.argv[1:5]
     with open(recording, 'rb') as f:
         before = f.read()
-    try:
+
+    def checks():
         seeks(plonk, replay_exe, recording, workdir)
         speed(plonk, recording, workdir)
         take_over(plonk, replay_exe, recording, workdir)
         with open(recording, 'rb') as f:
             if f.read() != before:
                 raise Failure('the recording played was written to')
-    except Failure as failure:
-        print('e2e: FAILED: %s' % failure, file=sys.stderr, flush=True)
-        return 1
-    log('all watch checks passed')
-    return 0
+
+    return run_checks(checks, 'all watch checks passed')
 
 
 if __name__ == '__main__':

@@ -5,37 +5,14 @@
 // the defaults back.
 //   node settings_test.js --site DIR --chromium CHROMIUM
 'use strict';
-const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const harness = require('./harness.js');
+const { check, sleep, poll } = harness;
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const name of ['site', 'chromium']) {
-  if (!args[name]) {
-    console.error(`settings_test: missing --${name}`);
-    process.exit(2);
-  }
-}
+const args = harness.parseArgs('settings_test', ['site', 'chromium']);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-settings-'));
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) ++failures;
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function poll(probe, ms, every = 40) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = await probe();
-    if (value || Date.now() > until) return value;
-    await sleep(every);
-  }
-}
 
 // The paddle's left end: the first run of 40 pixels of one colour, not black, on its bottom row
 // (191) inside the field; -1 when there is none.
@@ -79,19 +56,10 @@ async function tapPeak(page) {
 }
 
 async function main() {
-  const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), args.site, '0'],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
-    server.stdout.once('data', (d) => { clearTimeout(timer); resolve(/:(\d+)\//.exec(String(d))[1]); });
-  });
-  const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: args.chromium, headless: true, args: flags, protocolTimeout: 60000,
+  const { server, port } = await harness.startServer(args.site);
+  const browser = await harness.launchChromium(args.chromium, {
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
-    defaultViewport: { width: 960, height: 720 },
+    viewport: { width: 960, height: 720 },
   });
   const errors = [];
   try {
@@ -163,11 +131,7 @@ async function main() {
   } finally {
     await browser.close();
     server.kill();
-    fs.rmSync(work, { recursive: true, force: true });
   }
 }
 
-main().then(() => process.exit(failures ? 1 : 0), (e) => {
-  console.error(e);
-  process.exit(1);
-});
+harness.finish('settings_test', main, work);

@@ -7,40 +7,18 @@
 //                      [--figures 1]
 // With --figures it prints the link lengths and seek times for the README.
 'use strict';
-const { spawn, execFileSync } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 const { readIndexedPng } = require('./png.js');
+const harness = require('./harness.js');
+const { check, sleep, poll, tones } = harness;
 const link = require('../../web/share_link.js');
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const name of ['site', 'root', 'replay', 'chromium']) {
-  if (!args[name]) {
-    console.error(`watch_test: missing --${name}`);
-    process.exit(2);
-  }
-}
+const args = harness.parseArgs('watch_test', ['site', 'root', 'replay', 'chromium']);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-watch-'));
 const periodsPerSecond = 1193182 / 2048;
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) ++failures;
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function poll(probe, ms, every = 40) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = await probe();
-    if (value || Date.now() > until) return value;
-    await sleep(every);
-  }
-}
 
 // ---- The runner ----
 // The palette as canvas colours -> the first index of each (shots are compared through it).
@@ -57,50 +35,8 @@ function runnerShot(text, period) {
   fs.writeFileSync(dir + '.txt', lines.join('\n') + '\n');
   const out = execFileSync(args.replay, [dir + '.txt', dir], { encoding: 'utf8' }).trim().split('\n').pop();
   const shot = readIndexedPng(fs.readFileSync(path.join(dir, 'moment.png')));
-  if (!palette) {
-    palette = new Map();
-    shot.palette.forEach(([r, g, b], i) => {
-      const key = (r << 16) | (g << 8) | b;
-      if (!palette.has(key)) palette.set(key, i);
-    });
-  }
-  const first = new Map();
-  const indices = Uint8Array.from(shot.indices, (i) => {
-    const [r, g, b] = shot.palette[i];
-    const key = (r << 16) | (g << 8) | b;
-    if (!first.has(key)) first.set(key, palette.get(key));
-    return first.get(key);
-  });
-  return { out, indices };
-}
-
-// The tones in a tap of the sound: the frequency of each stretch of it, by its zero crossings.
-function tones(samples, rate) {
-  const out = [];
-  const quiet = Math.round(rate * 0.03);
-  let i = 0;
-  while (i < samples.length) {
-    while (i < samples.length && Math.abs(samples[i]) < 1e-3) ++i;
-    const start = i;
-    let lastLoud = i;
-    while (i < samples.length && i - lastLoud < quiet) {
-      if (Math.abs(samples[i]) >= 1e-3) lastLoud = i;
-      ++i;
-    }
-    if (lastLoud - start > rate * 0.05) {
-      const a = start + Math.round((lastLoud - start) * 0.2), b = lastLoud - Math.round((lastLoud - start) * 0.2);
-      let crossings = 0, first = -1, last = -1;
-      for (let k = a; k < b; ++k) {
-        if (samples[k - 1] < 0 && samples[k] >= 0) {
-          if (first < 0) first = k;
-          last = k;
-          ++crossings;
-        }
-      }
-      if (crossings > 2) out.push(Math.round((crossings - 1) * rate / (last - first)));
-    }
-  }
-  return out;
+  if (!palette) palette = harness.firstIndices(shot);
+  return { out, indices: harness.canonical(shot, palette) };
 }
 
 // The runner's tones (queued, start, length, frequency) that start before period.
@@ -117,26 +53,10 @@ function runnerTones(text, period) {
 }
 
 // ---- The page ----
-// The canvas as palette indices (255 for a colour outside the palette). With before set, it is
-// called in the page first, and the canvas read in the same go (the game cannot move between).
-async function canvasIndices(page, before = null) {
-  const base64 = await page.evaluate((before) => {
-    if (before) (0, eval)(before);
-    plonkTest.draw();
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let s = '';
-    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-    return btoa(s);
-  }, before);
-  const rgb = Buffer.from(base64, 'base64');
-  const out = new Uint8Array(320 * 200);
-  for (let i = 0; i < out.length; ++i) {
-    const key = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
-    out[i] = palette.has(key) ? palette.get(key) : 255;
-  }
-  return out;
-}
+// The canvas as palette indices (255 for a colour outside the palette), the game's latest
+// picture drawn first. With before set, it is run in the page first, in the same go.
+const canvasIndices = (page, before = null) =>
+  harness.canvasIndices(page, palette, (before ? before + ';' : '') + 'plonkTest.draw()');
 function differing(a, b) {
   let n = 0;
   for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++n;
@@ -218,21 +138,11 @@ async function main() {
   const demo = read('docs/demo.txt');
   runnerShot(demo, 0);  // the palette
 
-  const server = spawn(process.execPath, [path.join(args.root, 'web/serve.js'), args.site, '0'],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
-    server.stdout.once('data', (d) => { clearTimeout(timer); resolve(/:(\d+)\//.exec(String(d))[1]); });
-  });
+  const { server, port } = await harness.startServer(args.site);
   base = `http://127.0.0.1:${port}/`;
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                 '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: args.chromium, headless: true, args: flags, protocolTimeout: 120000,
-    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
-    defaultViewport: { width: 960, height: 820, hasTouch: false },
+  browser = await harness.launchChromium(args.chromium, {
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')), protocolTimeout: 120000,
+    viewport: { width: 960, height: 820, hasTouch: false },
   });
   await browser.defaultBrowserContext().overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   try {
@@ -511,11 +421,4 @@ async function figures() {
   console.log(`  End of the three hours: ${figuresSeen.hoursSeekMs.toFixed(0)} ms`);
 }
 
-main().then(() => {
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  fs.rmSync(work, { recursive: true, force: true });
-  process.exit(failures ? 1 : 0);
-}, (e) => {
-  console.error(`watch_test: ${e.stack || e}`);
-  process.exit(1);
-});
+harness.finish('watch_test', main, work);

@@ -10,36 +10,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
 const { readIndexedPng } = require('./png.js');
+const harness = require('./harness.js');
+const { check, sleep, poll, tones } = harness;
 
-const args = {};
-for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
-for (const name of ['site', 'replay', 'chromium']) {
-  if (!args[name]) {
-    console.error(`web_test: missing --${name}`);
-    process.exit(2);
-  }
-}
+const args = harness.parseArgs('web_test', ['site', 'replay', 'chromium']);
 const figureSeconds = Number(args.figures || 0);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-web-'));
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) ++failures;
-  return ok;
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// Polls until probe() gives something truthy, or gives up after ms.
-async function poll(probe, ms, every = 40) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = await probe();
-    if (value || Date.now() > until) return value;
-    await sleep(every);
-  }
-}
 
 // The runner's shots: the title (each caption colour), and the first stage's caption.
 function runnerShots() {
@@ -67,38 +44,11 @@ function captionColour(indices) {
 // The canvas through getImageData, mapped back to palette indices (the first entry of each
 // colour, as for the runner's shots below).
 let palette = null;
-function canonical(shot) {
-  const first = new Map();
-  return Uint8Array.from(shot.indices, (i) => {
-    const [r, g, b] = shot.palette[i];
-    const key = (r << 16) | (g << 8) | b;
-    if (!first.has(key)) first.set(key, palette.get(key));
-    return first.get(key);
-  });
-}
+const canonical = (shot) => harness.canonical(shot, palette);
 // With download set, the page's download link is clicked first and the game's latest picture
 // put on the canvas, all in one go: the game cannot move on in between.
-async function canvasIndices(page, download = false) {
-  const base64 = await page.evaluate((download) => {
-    if (download) {
-      document.getElementById('download').click();
-      plonkTest.draw();
-    }
-    const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let s = '';
-    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
-    return btoa(s);
-  }, download);
-  const rgb = Buffer.from(base64, 'base64');
-  const out = new Uint8Array(320 * 200);
-  for (let i = 0; i < out.length; ++i) {
-    const key = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
-    out[i] = palette.has(key) ? palette.get(key) : 255;
-    if (!palette.has(key)) out.unknown = true;
-  }
-  return out;
-}
+const canvasIndices = (page, download = false) => harness.canvasIndices(
+  page, palette, download ? 'document.getElementById("download").click(); plonkTest.draw()' : null);
 function same(a, b) {
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
@@ -126,37 +76,6 @@ function ballCentre(ix) {
     for (let x = 24; x < 300; ++x)
       if (ix[y * 320 + x] === 53) { sum += x; ++n; }
   return n ? sum / n : -1;
-}
-
-// The tones in the tap: the frequency of each stretch of sound, by its zero crossings.
-function tones(samples, rate) {
-  const out = [];
-  const quiet = Math.round(rate * 0.03);
-  let i = 0;
-  while (i < samples.length) {
-    while (i < samples.length && Math.abs(samples[i]) < 1e-3) ++i;
-    const start = i;
-    let lastLoud = i;
-    while (i < samples.length && i - lastLoud < quiet) {
-      if (Math.abs(samples[i]) >= 1e-3) lastLoud = i;
-      ++i;
-    }
-    const end = lastLoud;
-    if (end - start > rate * 0.05) {
-      // Upward crossings over the middle of the tone, away from its edges.
-      const a = start + Math.round((end - start) * 0.2), b = end - Math.round((end - start) * 0.2);
-      let crossings = 0, first = -1, last = -1;
-      for (let k = a; k < b; ++k) {
-        if (samples[k - 1] < 0 && samples[k] >= 0) {
-          if (first < 0) first = k;
-          last = k;
-          ++crossings;
-        }
-      }
-      if (crossings > 2) out.push(Math.round((crossings - 1) * rate / (last - first)));
-    }
-  }
-  return out;
 }
 
 // Downloads through the page's own links land in a folder of the test's (see main).
@@ -192,31 +111,16 @@ const recordingName = /^plonk-\d{8}-\d{6}\.txt$/;
 
 async function main() {
   const shots = runnerShots();
-  palette = new Map();
-  shots.stage1.palette.forEach(([r, g, b], i) => {
-    const key = (r << 16) | (g << 8) | b;
-    if (!palette.has(key)) palette.set(key, i);
-  });
+  palette = harness.firstIndices(shots.stage1);
   for (const [colour, shot] of shots.title) shots.title.set(colour, { ...shot, indices: canonical(shot) });
   shots.stage1 = { ...shots.stage1, indices: canonical(shots.stage1) };
   check(shots.title.size >= 3, `the runner's title shows ${shots.title.size} caption colours`);
 
   // The page from a plain static server on 127.0.0.1.
-  const server = spawn(process.execPath, [path.join(__dirname, '../../web/serve.js'), args.site, '0'],
-                       { stdio: ['ignore', 'pipe', 'inherit'] });
-  const port = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
-    server.stdout.once('data', (d) => { clearTimeout(timer); resolve(/:(\d+)\//.exec(String(d))[1]); });
-  });
-
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                 '--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: args.chromium, headless: true, args: flags, protocolTimeout: 60000,
+  const { server, port } = await harness.startServer(args.site);
+  const browser = await harness.launchChromium(args.chromium, {
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
-    defaultViewport: { width: 960, height: 720, hasTouch: true },
+    viewport: { width: 960, height: 720, hasTouch: true },
   });
   downloads.folder = fs.mkdtempSync(path.join(work, 'downloads-'));
   const cdp = await browser.target().createCDPSession();
@@ -821,11 +725,4 @@ function printFigures(f) {
   console.log(`  picture: ${a.frames - a0.frames} frames drawn, each ${pictureLag.toFixed(1)} ms after the game finished it (on average), then shown at the next display frame`);
 }
 
-main().then(() => {
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  fs.rmSync(work, { recursive: true, force: true });
-  process.exit(failures ? 1 : 0);
-}, (e) => {
-  console.error(`web_test: ${e.stack || e}`);
-  process.exit(1);
-});
+harness.finish('web_test', main, work);

@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
 
 import screen_grab  # noqa: E402
 from e2e_driver import (Failure, Game, check_picture, instructions_shown, log,  # noqa: E402
-                        runner_title_pictures, windows, xdotool)
+                        run_checks, runner_title_pictures, windows, xdotool)
 from session_e2e import escape_and_compare, keys, leave_title  # noqa: E402
 
 SCALE = 3
@@ -258,18 +258,16 @@ def wine_window_and_recording(linux_dir, windows_dir, workdir, pictures):
 def main():
     linux_dir, windows_dir, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
     wine_replay = os.path.join(windows_dir, 'plonk-replay.exe')
-    try:
+
+    def checks():
         replays(os.path.join(linux_dir, 'plonk-replay'), wine_replay, workdir)
         texts(linux_dir, windows_dir)
         # The Linux window first, while no window of Wine's is on the display.
         linux_recording(linux_dir, wine_replay, workdir)
         pictures = runner_title_pictures(os.path.join(linux_dir, 'plonk-replay'), workdir)
         wine_window_and_recording(linux_dir, windows_dir, workdir, pictures)
-    except Failure as failure:
-        print('wine: FAILED: %s' % failure, file=sys.stderr, flush=True)
-        return 1
-    log('all Wine checks passed')
-    return 0
+
+    return run_checks(checks, 'all Wine checks passed', who='wine')
 
 
 if __name__ == '__main__':
