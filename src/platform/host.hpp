@@ -34,4 +34,22 @@ class Host {
   virtual void Ending(std::int64_t at) { (void)at; }
 };
 
+// A host that passes every call on to another: a wrapper overrides only what it looks at.
+class ForwardingHost : public Host {
+ public:
+  explicit ForwardingHost(Host& inner) : inner_(inner) {}
+
+  void Show(const Screen& screen) override { inner_.Show(screen); }
+  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override {
+    return inner_.Wait(now, end, wakeOnKeyDown);
+  }
+  void ToneQueued(const ToneRecord& tone) override { inner_.ToneQueued(tone); }
+  void ToneCut(std::int64_t at) override { inner_.ToneCut(at); }
+  std::int32_t StartHundredths() const override { return inner_.StartHundredths(); }
+  void Ending(std::int64_t at) override { inner_.Ending(at); }
+
+ protected:
+  Host& inner_;
+};
+
 }  // namespace plonk

@@ -105,19 +105,14 @@ class Recorder {
 // Wraps a real-time host to tell a Recorder where a watched game taken over ends: the period
 // the game had reached when the window closed, or the period of EndProgram. (A session of the
 // window's own records its end itself.)
-class RecordingHost : public Host {
+class RecordingHost : public ForwardingHost {
  public:
-  RecordingHost(Host& inner, Recorder& recorder) : inner_(inner), recorder_(recorder) {}
+  RecordingHost(Host& inner, Recorder& recorder) : ForwardingHost(inner), recorder_(recorder) {}
 
-  void Show(const Screen& screen) override { inner_.Show(screen); }
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
-  void ToneQueued(const ToneRecord& tone) override { inner_.ToneQueued(tone); }
-  void ToneCut(std::int64_t at) override { inner_.ToneCut(at); }
-  std::int32_t StartHundredths() const override { return inner_.StartHundredths(); }
   void Ending(std::int64_t at) override;
 
  private:
-  Host& inner_;
   Recorder& recorder_;
   bool ended_ = false;
 };

@@ -25,17 +25,6 @@ constexpr int kPollMillis = 100;
 
 }  // namespace
 
-RecordingFile::~RecordingFile() {
-  std::string ignored;
-  Close(ignored);
-}
-
-RecordingFile::RecordingFile(RecordingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      regular_(other.regular_),
-      created_(std::exchange(other.created_, false)),
-      path_(std::move(other.path_)) {}
-
 bool RecordingFile::Open(const std::string& path, std::string& error) {
   // No O_TRUNC: a pipe or a terminal cannot be emptied, and a regular file is emptied only
   // once the game has started, so that a game that never starts leaves an earlier recording.

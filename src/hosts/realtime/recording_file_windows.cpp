@@ -20,17 +20,6 @@ std::string Reason(int error) {
 
 }  // namespace
 
-RecordingFile::~RecordingFile() {
-  std::string ignored;
-  Close(ignored);
-}
-
-RecordingFile::RecordingFile(RecordingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      regular_(other.regular_),
-      created_(std::exchange(other.created_, false)),
-      path_(std::move(other.path_)) {}
-
 bool RecordingFile::Open(const std::string& path, std::string& error) {
   // Nothing is emptied here: a regular file is emptied once the game has started.
   const int fd = OpenToReplace(PathOfUtf8(path), created_, regular_);

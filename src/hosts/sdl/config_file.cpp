@@ -21,22 +21,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
 // Where a comment starts: a line whose first mark is "#", or a "#" standing alone after a
 // value (so that "#" in a name, "USB Audio #2", stays).
 std::size_t CommentStart(std::string_view line) {
@@ -62,18 +46,18 @@ struct LineParts {
 
 LineParts SplitLine(std::string_view line) {
   LineParts parts;
-  const std::string_view content = Trim(line.substr(0, CommentStart(line)));
+  const std::string_view content = ConfigTrim(line.substr(0, CommentStart(line)));
   if (content.empty()) return parts;
   if (content.front() == '[') {
     if (content.back() != ']' || content.size() < 3 ||
-        Trim(content.substr(1, content.size() - 2)).empty()) {
+        ConfigTrim(content.substr(1, content.size() - 2)).empty()) {
       parts.kind = LineParts::Kind::Bad;
       parts.problem =
           "cannot read the heading \"" + std::string(content) + "\" (a section is written [name])";
       return parts;
     }
     parts.kind = LineParts::Kind::Heading;
-    parts.name = Lower(Trim(content.substr(1, content.size() - 2)));
+    parts.name = ConfigLower(ConfigTrim(content.substr(1, content.size() - 2)));
     return parts;
   }
   const std::size_t equals = line.find('=');
@@ -82,14 +66,14 @@ LineParts SplitLine(std::string_view line) {
     parts.problem = "cannot read \"" + std::string(content) + "\" (expected key = value)";
     return parts;
   }
-  const std::string_view key = Trim(line.substr(0, equals));
+  const std::string_view key = ConfigTrim(line.substr(0, equals));
   if (key.empty()) {
     parts.kind = LineParts::Kind::Bad;
     parts.problem = "no key before \"=\"";
     return parts;
   }
   parts.kind = LineParts::Kind::Entry;
-  parts.name = Lower(key);
+  parts.name = ConfigLower(key);
   const std::size_t end = CommentStart(line);
   std::size_t begin = equals + 1;
   while (begin < end && IsBlank(line[begin]))
@@ -131,6 +115,22 @@ std::vector<RawLine> SplitLines(std::string_view text) {
 
 }  // namespace
 
+std::string ConfigLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view ConfigTrim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
 ConfigLines ParseConfig(std::string_view text) {
   ConfigLines out;
   std::string section;
@@ -160,7 +160,7 @@ ConfigLines ParseConfig(std::string_view text) {
 std::string SetConfigValues(std::string_view text, std::string_view section,
                             const std::vector<std::pair<std::string, std::string>>& values) {
   const std::vector<RawLine> lines = SplitLines(text);
-  const std::string wanted = Lower(section);
+  const std::string wanted = ConfigLower(section);
   const std::string_view newline = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
   std::vector<std::string> bodies;
   std::vector<std::string> sections;  // each line's
@@ -176,7 +176,7 @@ std::string SetConfigValues(std::string_view text, std::string_view section,
     } else if (parts.kind == LineParts::Kind::Entry && current == wanted) {
       insertAfter = static_cast<std::ptrdiff_t>(i);
       for (std::size_t v = 0; v < values.size(); ++v) {
-        if (Lower(values[v].first) != parts.name) continue;
+        if (ConfigLower(values[v].first) != parts.name) continue;
         found[v] = true;
         std::string head = body.substr(0, parts.valueBegin);
         if (!head.empty() && head.back() == '=') head += ' ';
@@ -195,7 +195,7 @@ std::string SetConfigValues(std::string_view text, std::string_view section,
       if (sections[i] != wanted || body.empty() || body.front() != '#') continue;
       body.remove_prefix(1);
       const LineParts parts = SplitLine(body);
-      if (parts.kind == LineParts::Kind::Entry && parts.name == Lower(values[v].first) &&
+      if (parts.kind == LineParts::Kind::Entry && parts.name == ConfigLower(values[v].first) &&
           parts.valueBegin == parts.valueEnd && parts.valueEnd == body.size()) {
         bodies[i] = values[v].first + " = " + values[v].second;
         found[v] = true;

@@ -31,6 +31,11 @@ struct ConfigLines {
 
 ConfigLines ParseConfig(std::string_view text);
 
+// The file's spelling rules, for what the values hold too: keys and names compare in lower case
+// (ASCII only), and blanks are spaces and tabs.
+std::string ConfigLower(std::string_view text);
+std::string_view ConfigTrim(std::string_view text);
+
 // The text with these keys of the section set to these values. A key already there keeps its
 // place, its spelling and its comment; a missing one is added after the section's last entry
 // (the section after everything else when there is none). Every other byte stays as it was.

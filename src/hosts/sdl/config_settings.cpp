@@ -17,22 +17,6 @@ constexpr int kMinHeight = 240;
 constexpr int kMaxSide = 16384;
 constexpr int kMaxCoordinate = 100000;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
-}
-
 std::optional<int> WholeNumber(std::string_view text, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -42,7 +26,7 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high) {
 }
 
 std::optional<bool> YesNo(std::string_view text) {
-  const std::string word = Lower(text);
+  const std::string word = ConfigLower(text);
   if (word == "yes" || word == "true" || word == "on" || word == "1") return true;
   if (word == "no" || word == "false" || word == "off" || word == "0") return false;
   return std::nullopt;
@@ -58,7 +42,7 @@ std::string KeyLabel(SDL_Keycode key) {
 }
 
 std::optional<SDL_Keycode> KeyFromLabel(std::string_view name) {
-  if (Lower(name) == "comma") return SDLK_COMMA;
+  if (ConfigLower(name) == "comma") return SDLK_COMMA;
   return KeyNamed(name);
 }
 
@@ -78,7 +62,7 @@ std::vector<std::string_view> SplitList(std::string_view value) {
   std::vector<std::string_view> items;
   while (!value.empty()) {
     const std::size_t comma = value.find(',');
-    items.push_back(Trim(value.substr(0, comma)));
+    items.push_back(ConfigTrim(value.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     value.remove_prefix(comma + 1);
   }

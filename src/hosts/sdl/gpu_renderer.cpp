@@ -108,12 +108,9 @@ void Presenter::ComposeRenderer() {
 }
 
 void Presenter::DrawBarRenderer(int outWidth, int outHeight) {
-  barStale_ = false;
-  if (bar_ < 0) return;
-  const ProgressBar bar = LetterboxBar(std::max(outWidth, 1), std::max(outHeight, 1), bar_);
-  if (bar.track.w <= 0 || bar.track.h <= 0) return;
-  const SDL_Rect track{bar.track.x, bar.track.y, bar.track.w, bar.track.h};
-  const SDL_Rect filled{bar.filled.x, bar.filled.y, bar.filled.w, bar.filled.h};
+  SDL_Rect track{};
+  SDL_Rect filled{};
+  if (!TakeBar(outWidth, outHeight, track, filled)) return;
   SDL_SetRenderDrawColor(renderer_, 48, 48, 48, 255);
   SDL_RenderFillRect(renderer_, &track);
   SDL_SetRenderDrawColor(renderer_, 170, 170, 170, 255);

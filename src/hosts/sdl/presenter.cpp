@@ -1,5 +1,7 @@
 #include "hosts/sdl/presenter.hpp"
 
+#include <algorithm>
+
 #include "hosts/realtime/view_geometry.hpp"
 #include "hosts/sdl/opengl_probe.hpp"
 
@@ -74,6 +76,16 @@ bool Presenter::SetBar(double fraction) {
   bar_ = fraction;
   barStale_ = barStale_ || seen;
   return seen;
+}
+
+bool Presenter::TakeBar(int outWidth, int outHeight, SDL_Rect& track, SDL_Rect& filled) {
+  barStale_ = false;
+  if (bar_ < 0) return false;
+  const ProgressBar bar = LetterboxBar(std::max(outWidth, 1), std::max(outHeight, 1), bar_);
+  if (bar.track.w <= 0 || bar.track.h <= 0) return false;
+  track = SDL_Rect{bar.track.x, bar.track.y, bar.track.w, bar.track.h};
+  filled = SDL_Rect{bar.filled.x, bar.filled.y, bar.filled.w, bar.filled.h};
+  return true;
 }
 
 void Presenter::Show() {

@@ -71,6 +71,9 @@ class Presenter {
   // with the next Show.
   void DrawBarSurface(SDL_Surface* surface);
   void DrawBarRenderer(int outWidth, int outHeight);
+  // Where the bar goes on an output of that size (it is drawn from then on); false when there is
+  // no bar, or no room for one.
+  bool TakeBar(int outWidth, int outHeight, SDL_Rect& track, SDL_Rect& filled);
   bool PresentsWaitForRefresh();
 
   SDL_Window* window_ = nullptr;

@@ -10,11 +10,11 @@
 #include "hosts/realtime/view_geometry.hpp"
 #include "hosts/sdl/display_watch.hpp"
 #include "hosts/sdl/end_signals.hpp"
-#include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/sdl_program.hpp"
 #include "hosts/sdl/watch_window.hpp"
 #include "hosts/sdl/window_events.hpp"
+#include "hosts/sdl/window_loop.hpp"
 #include "hosts/sdl/window_place.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
@@ -210,9 +210,7 @@ void Session::KeepWindowPlace() {
 }
 
 int Session::Run(const std::function<void(Platform&)>& game) {
-  std::string error;
-  if (!OpenAudio(audio_, options_.settings.device, error))
-    Complain("no sound device, playing in silence: " + error);
+  OpenAudioOrSilence(audio_, options_.settings.device);
   if (recorder_) {
     inbox_.SetObserver(
         [this](std::int64_t at, const KeyAction& action) { recorder_->Note(at, action); });
@@ -223,51 +221,25 @@ int Session::Run(const std::function<void(Platform&)>& game) {
   SDL_StartTextInput();
 
   gameDone_ = SDL_RegisterEvents(2);  // the game ended; a picture was published
-  // A published picture wakes the event wait; one wake-up event at a time is enough.
-  const Uint32 framePublished = gameDone_ != static_cast<Uint32>(-1) ? gameDone_ + 1 : 0;
-  std::atomic<bool> wakePending{false};
-  mailbox_.SetNotifier([&] {
-    if (framePublished != 0 && !wakePending.exchange(true)) {
-      SDL_Event event{};
-      event.type = framePublished;
-      // A wake-up that could not be queued must not stay pending, or no later picture would
-      // wake the loop; its own timeout then finds the picture.
-      if (SDL_PushEvent(&event) != 1) wakePending.store(false);
-    }
-  });
+  PublishedWake wake(gameDone_ != static_cast<Uint32>(-1) ? gameDone_ + 1 : 0);
+  wake.Arm(mailbox_);
 
   clock_.Restart();  // period 0: the game starts now
   if (recorder_) recorder_->Begin(clock_.StartHundredths());
   game_ = std::jthread([this, &game] { GameMain(game); });
 
-  Screen::Pixels incoming{};
-  Screen::Pixels shown{};
-  std::uint64_t generation = 0;
-  FramePacer pacer(presenter_.HasVsync(), presenter_.RefreshRate());
-  bool pending = true;                 // something new to show
+  WindowPicture picture(presenter_);
   std::optional<WatchScript> dropped;  // a recording dropped on the window: it plays next
   const auto handle = [&](const SDL_Event& event) {
-    if (event.type == framePublished) {
-      wakePending.store(false);
-      return;
-    }
+    if (wake.Take(event) || picture.TakeReset(event)) return;
     if (event.type == SDL_DROPFILE) {
       // The player leaves this game for the recording: it ends as a closed window does.
       dropped = DroppedScript(event.drop);
       if (dropped) RequestEnd(SessionEnd::WindowClosed);
       return;
     }
-    switch (event.type) {
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        presenter_.Invalidate();
-        pending = true;
-        break;
-      default:
-        audio_.Handle(event);
-        if (events.Handle(event)) pending = true;
-        break;
-    }
+    audio_.Handle(event);
+    if (events.Handle(event)) picture.Redraw();
   };
   // Whether the session should end now, from the window's side or the game's.
   const auto over = [&] {
@@ -291,37 +263,17 @@ int Session::Run(const std::function<void(Platform&)>& game) {
     // Sleep until an event, a published picture, the pacer's next slot or the events' own next
     // deadline (a pad's repeat); wake now and then regardless, so that nothing is missed for
     // long.
-    int wait = pending ? pacer.MillisToNext(Steady::now()) : 100;
-    const int eventsWait = events.MillisToNext(Steady::now());
-    if (eventsWait >= 0) wait = std::min(wait, eventsWait);
-    SDL_Event event;
-    bool got = (wait > 0 ? SDL_WaitEventTimeout(&event, wait) : SDL_PollEvent(&event)) != 0;
-    while (got) {
-      handle(event);
-      got = SDL_PollEvent(&event) != 0;
-    }
-    events.Idle(Steady::now());
-    audio_.Idle(Steady::now());
-    if (const auto problem = recorder_ ? recorder_->TakeProblem() : std::nullopt) {
-      Complain(*problem);
-      events.ShowNotice(*problem);
-    }
+    TakeEvents(picture.Wait(100, events), handle);
+    IdleEvents(events, audio_);
+    ReportRecordingProblem(recorder_ ? &*recorder_ : nullptr, events);
     if (over()) break;
-    if (mailbox_.TakeNewer(generation, incoming) && incoming != shown) {
-      shown = incoming;
-      presenter_.Upload(shown);
-      pending = true;
-    }
-    if (pending && pacer.Due(Steady::now())) {
-      pending = false;
-      presenter_.Compose();
+    picture.Take(mailbox_);
+    picture.Present([&] {
       // Keys that came in while the picture was drawn reach the game before it is shown.
       for (SDL_Event event; SDL_PollEvent(&event) != 0;)
         handle(event);
       events.Idle(Steady::now());
-      presenter_.Show();
-      pacer.Presented(Steady::now());
-    }
+    });
   }
 
   Finish();

@@ -41,15 +41,11 @@ enum class SessionEnd {
 
 // The period a game has reached and where it ended, as its waits pass through; the rest is
 // the real-time host's.
-class ReachHost : public Host {
+class ReachHost : public ForwardingHost {
  public:
-  explicit ReachHost(Host& inner) : inner_(inner) {}
+  explicit ReachHost(Host& inner) : ForwardingHost(inner) {}
 
-  void Show(const Screen& screen) override { inner_.Show(screen); }
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
-  void ToneQueued(const ToneRecord& tone) override { inner_.ToneQueued(tone); }
-  void ToneCut(std::int64_t at) override { inner_.ToneCut(at); }
-  std::int32_t StartHundredths() const override { return inner_.StartHundredths(); }
   void Ending(std::int64_t at) override;
 
   // The period the game is at: the start of the wait it sleeps in, or the end of the one it
@@ -59,7 +55,6 @@ class ReachHost : public Host {
   bool Ended() const { return ended_; }
 
  private:
-  Host& inner_;
   std::atomic<std::int64_t> reached_{0};
   bool ended_ = false;
 };

@@ -25,10 +25,10 @@
 #include "hosts/realtime/wake.hpp"
 #include "hosts/sdl/audio_output.hpp"
 #include "hosts/sdl/end_signals.hpp"
-#include "hosts/sdl/frame_pacer.hpp"
 #include "hosts/sdl/key_mapping.hpp"
 #include "hosts/sdl/presenter.hpp"
 #include "hosts/sdl/window_events.hpp"
+#include "hosts/sdl/window_loop.hpp"
 #include "os/os.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
@@ -38,10 +38,6 @@ namespace plonk {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "plonk: %s\n", message.c_str());
-}
 
 std::int64_t NanosOf(Steady::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -184,9 +180,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   ScreenMailbox mailbox;
   RealClock clock(wake);
   AudioOutput audio(clock, tones);
-  std::string error;
-  if (!OpenAudio(audio, options_.settings.device, error))
-    Complain("no sound device, playing in silence: " + error);
+  OpenAudioOrSilence(audio, options_.settings.device);
   RealtimeHost realtimeHost(keyboard, inbox, clock, mailbox, tones);
   std::optional<RecordingHost> recordingHost;
   if (recorder_ != nullptr) {
@@ -205,14 +199,8 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   surroundings.SetScript(&watch.Watched().script);
   const bool endsEarly = watch.EndsEarly();
 
-  std::atomic<bool> wakePending{false};
-  mailbox.SetNotifier([&] {
-    if (framePublished_ != 0 && !wakePending.exchange(true)) {
-      SDL_Event event{};
-      event.type = framePublished_;
-      if (SDL_PushEvent(&event) != 1) wakePending.store(false);
-    }
-  });
+  PublishedWake published(framePublished_);
+  published.Arm(mailbox);
 
   GameOutcome outcome;
   std::thread gameThread([&] {
@@ -243,45 +231,29 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   bool takenOver = false;
   std::uint64_t anchors = ~std::uint64_t{0};
   std::string title;
-  Screen::Pixels incoming{};
-  Screen::Pixels shown{};
-  std::uint64_t generation = 0;
-  FramePacer pacer(presenter_.HasVsync(), presenter_.RefreshRate());
-  bool pending = true;
+  WindowPicture picture(presenter_);
 
   const auto control = [&](const KeyActions& actions) {
     for (const KeyAction& action : actions.View()) {
       if (action.kind == KeyAction::Kind::Fullscreen) {
         presenter_.ToggleFullscreen();
-        pending = true;
+        picture.Redraw();
       } else if (action.kind == KeyAction::Kind::Press) {
         if (!watch.Control(WatchControlOf(action.key))) closing = true;
       }
     }
   };
   const auto handle = [&](const SDL_Event& event) {
-    if (event.type == framePublished_) {
-      wakePending.store(false);
-      return;
-    }
+    if (published.Take(event) || picture.TakeReset(event)) return;
     if (event.type == SDL_DROPFILE) {
       // Another recording plays in this one's place, unless it cannot be read.
       next = DroppedScript(event.drop);
       closing = next.has_value();
       return;
     }
-    switch (event.type) {
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        presenter_.Invalidate();
-        pending = true;
-        return;
-      default:
-        break;
-    }
     audio.Handle(event);
     if (takenOver) {
-      if (events.Handle(event)) pending = true;
+      if (events.Handle(event)) picture.Redraw();
       return;
     }
     switch (event.type) {
@@ -302,7 +274,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
         return;
       case SDL_QUIT:
       case SDL_WINDOWEVENT:
-        if (events.Handle(event)) pending = true;
+        if (events.Handle(event)) picture.Redraw();
         return;
       default:
         return;  // the pads play only once the game is taken over
@@ -311,18 +283,9 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
 
   // A signal ends the watching as a closed window does.
   while (!closing && !events.Closing() && !outcome.done.load() && CaughtEndSignal() == 0) {
-    int wait = pending ? pacer.MillisToNext(Steady::now()) : takenOver ? 100 : 20;
-    const int eventsWait = events.MillisToNext(Steady::now());
-    if (eventsWait >= 0) wait = std::min(wait, eventsWait);
-    SDL_Event event;
-    bool got = (wait > 0 ? SDL_WaitEventTimeout(&event, wait) : SDL_PollEvent(&event)) != 0;
-    while (got) {
-      handle(event);
-      got = SDL_PollEvent(&event) != 0;
-    }
+    TakeEvents(picture.Wait(takenOver ? 100 : 20, events), handle);
     if (!takenOver) control(mapper.Flush());
-    events.Idle(Steady::now());
-    audio.Idle(Steady::now());
+    IdleEvents(events, audio);
     if (closing || events.Closing() || outcome.done.load() || CaughtEndSignal() != 0) break;
 
     const WatchView view = watch.View();
@@ -339,33 +302,21 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
       }
       const double fraction =
           view.last > 0 ? static_cast<double>(view.period) / static_cast<double>(view.last) : 1.0;
-      if (presenter_.SetBar(fraction)) pending = true;
+      if (presenter_.SetBar(fraction)) picture.Redraw();
     } else if (!takenOver) {
       takenOver = true;
       SDL_SetWindowTitle(presenter_.Window(), Presenter::kTitle);
-      if (presenter_.SetBar(-1)) pending = true;
+      if (presenter_.SetBar(-1)) picture.Redraw();
       watchOptions_.pauseAway = options_.pauseAway;
     }
     if (!recording && surroundings.Recording()) {
       recording = true;
       recorded_ = true;
     }
-    if (const auto problem = recording ? recorder_->TakeProblem() : std::nullopt) {
-      Complain(*problem);
-      events.ShowNotice(*problem);
-    }
+    ReportRecordingProblem(recording ? recorder_ : nullptr, events);
 
-    if (mailbox.TakeNewer(generation, incoming) && incoming != shown) {
-      shown = incoming;
-      presenter_.Upload(shown);
-      pending = true;
-    }
-    if (pending && pacer.Due(Steady::now())) {
-      pending = false;
-      presenter_.Compose();
-      presenter_.Show();
-      pacer.Presented(Steady::now());
-    }
+    picture.Take(mailbox);
+    picture.Present([] {});
   }
 
   tones.Mute();
@@ -373,6 +324,7 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   watch.Quit();
   wake.Quit();
   gameThread.join();
+  std::string error;
   if (recording && !recorder_->Close(error)) Complain(error);
   presenter_.SetBar(-1);
   if (outcome.fatal) {

@@ -66,12 +66,9 @@ void Presenter::ComposeSurface() {
 }
 
 void Presenter::DrawBarSurface(SDL_Surface* surface) {
-  barStale_ = false;
-  if (bar_ < 0) return;
-  const ProgressBar bar = LetterboxBar(std::max(outWidth_, 1), std::max(outHeight_, 1), bar_);
-  if (bar.track.w <= 0 || bar.track.h <= 0) return;
-  const SDL_Rect track{bar.track.x, bar.track.y, bar.track.w, bar.track.h};
-  const SDL_Rect filled{bar.filled.x, bar.filled.y, bar.filled.w, bar.filled.h};
+  SDL_Rect track{};
+  SDL_Rect filled{};
+  if (!TakeBar(outWidth_, outHeight_, track, filled)) return;
   SDL_FillRect(surface, &track, SDL_MapRGB(surface->format, 48, 48, 48));
   if (filled.w > 0 && filled.h > 0)
     SDL_FillRect(surface, &filled, SDL_MapRGB(surface->format, 170, 170, 170));

@@ -80,6 +80,24 @@ void RunWebProgram(const std::function<void(Platform&)>& game) {
   game(platform);
 }
 
+PageKey TakePageKey(DomKeyMapper& keys, int kind, int flags) {
+  Page& page = ThePage();
+  const char* at = page.keyText.data();
+  const char* end = at + page.keyText.size();
+  PageKey out;
+  DomKeyEvent& event = out.event;
+  event.code = NextText(at, end);
+  event.key = NextText(at, end);
+  event.alt = (flags & 1) != 0;
+  event.ctrl = (flags & 2) != 0;
+  event.shift = (flags & 4) != 0;
+  event.capsLock = (flags & 8) != 0;
+  event.repeat = (flags & 16) != 0;
+  event.meta = (flags & 32) != 0;
+  out.result = kind == 1 ? keys.Down(event) : kind == 0 ? keys.Up(event) : keys.Blur();
+  return out;
+}
+
 }  // namespace plonk
 
 using plonk::ThePage;
@@ -96,20 +114,7 @@ EMSCRIPTEN_KEEPALIVE char* plonk_web_key_text() {
 // toggle fullscreen.
 EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   plonk::Page& page = ThePage();
-  const char* at = page.keyText.data();
-  const char* end = at + page.keyText.size();
-  plonk::DomKeyEvent event;
-  event.code = plonk::NextText(at, end);
-  event.key = plonk::NextText(at, end);
-  event.alt = (flags & 1) != 0;
-  event.ctrl = (flags & 2) != 0;
-  event.shift = (flags & 4) != 0;
-  event.capsLock = (flags & 8) != 0;
-  event.repeat = (flags & 16) != 0;
-  event.meta = (flags & 32) != 0;
-  const plonk::DomKeyResult result = kind == 1   ? page.keys.Down(event)
-                                     : kind == 0 ? page.keys.Up(event)
-                                                 : page.keys.Blur();
+  const plonk::DomKeyResult result = plonk::TakePageKey(page.keys, kind, flags).result;
   bool fullscreen = false;
   for (const plonk::KeyAction& action : result.actions.View())
     fullscreen = fullscreen != (action.kind == plonk::KeyAction::Kind::Fullscreen);

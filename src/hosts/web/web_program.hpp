@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "hosts/web/dom_keys.hpp"
 #include "platform/screen.hpp"
 
 namespace plonk {
@@ -26,6 +27,15 @@ struct WebLive {
   WebHost& host;
 };
 WebLive TheLiveGame();
+
+// A key event the page passed: its code and key in plonk_web_key_text's buffer, flags 1 Alt,
+// 2 Ctrl, 4 Shift, 8 CapsLock, 16 repeat, 32 Meta (Cmd); and what keys makes of it for kind 1
+// (down), 0 (up) or 2 (the page lost the keyboard).
+struct PageKey {
+  DomKeyEvent event;
+  DomKeyResult result;
+};
+PageKey TakePageKey(DomKeyMapper& keys, int kind, int flags);
 
 // Brings the page's two pictures (see WebView) up to image, the live game's or a watched
 // one's; returns how many rectangles changed, which the page then puts on its canvases.

@@ -29,9 +29,8 @@
 extern "C" {
 // web_library.js: suspends the game until the instant, or (byKey) until Module.plonkKeyWake.
 void plonk_sleep_until(double deadlineMs, int byKey);
-// web_program.cpp: the live game's picture and the key event's text buffer.
+// web_program.cpp: the live game's picture.
 int plonk_web_frame();
-char* plonk_web_key_text();
 // web_library.js: the page draws at its next animation frame.
 void plonk_page_picture();
 }
@@ -246,20 +245,7 @@ EMSCRIPTEN_KEEPALIVE const char* plonk_web_watch_check() {
 EMSCRIPTEN_KEEPALIVE int plonk_web_watch_key(int kind, int flags) {
   plonk::WatchPage& page = TheWatchPage();
   if (!plonk::Watching()) return -1;
-  const char* text = plonk_web_key_text();
-  const std::string_view code(text);
-  const std::string_view key(text + code.size() + 1);
-  plonk::DomKeyEvent event;
-  event.code = code;
-  event.key = key;
-  event.alt = (flags & 1) != 0;
-  event.ctrl = (flags & 2) != 0;
-  event.shift = (flags & 4) != 0;
-  event.capsLock = (flags & 8) != 0;
-  event.repeat = (flags & 16) != 0;
-  const plonk::DomKeyResult result = kind == 1   ? page.keys.Down(event)
-                                     : kind == 0 ? page.keys.Up(event)
-                                                 : page.keys.Blur();
+  const auto [event, result] = plonk::TakePageKey(page.keys, kind, flags);
   // With Ctrl held a key is the browser's.
   if (event.ctrl) return 0;
   bool taken = false;
