@@ -26,8 +26,8 @@
     ended: false,
     away: false,
     // For the browser test and the figures (only with ?test in the address).
-    figures: { firstFrameMs: 0, audio: 'none', sampleRate: 0, block: 0, ringFrames: 0,
-               underruns: 0, tapped: null, frames: 0, pictureLagMs: 0 },
+    figures: { firstFrameMs: 0, audio: 'none', sampleRate: 0, tapped: null, frames: 0,
+               pictureLagMs: 0 },
     // (A module that comes after the game started hears 'ready' at once.)
     on: function (name, f) {
       (listeners[name] = listeners[name] || []).push(f);
@@ -52,7 +52,7 @@
     document.getElementById('loading').hidden = true;
     console.warn(`plonk: ${title} ${text}`);
   };
-  // Something the game goes on without (the sound's worklet, say): a line for some seconds.
+  // Something the game goes on without (the sound, say): a line for some seconds.
   page.notice = function (text) {
     const notice = document.getElementById('page-notice');
     notice.textContent = text;

@@ -1,7 +1,9 @@
-// The sound: an audio worklet plays the blocks the game's synthesiser renders (in wasm, on this
-// thread) as it asks for them; where worklets are missing or theirs fails to load, a
-// ScriptProcessor renders the same way. Browsers may hold the sound until a key or tap; the
-// game does not wait for it.
+// The sound: one square-wave oscillator in the browser's audio graph plays the speaker, its
+// frequency and level set ahead at the instants the game's tone schedule gives (on the audio
+// clock, a fixed latency behind the game's). The browser renders it all itself: no script runs
+// on its audio thread and the page's thread wakes for no sound block; the schedule is looked at
+// after each wait of the game's, where tones are queued and cut. Browsers may hold the sound
+// until a key or tap; the game does not wait for it.
 'use strict';
 
 (function () {
@@ -9,16 +11,20 @@
   const params = page.params;
   const testing = page.testing;
   const figures = page.figures;
-  let audio = null;
+  const level = 0.25;  // the synthesiser's, so the page is as loud as the desktop
+  let audio = null, oscillator = null, speaker = null, volume = null;
+  let volumeLevel = -1;
+  let latencyMs = 0;
 
   function startAudio() {
-    if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
+    if (audio && audio.state === 'suspended' && !page.away) audio.resume().catch(() => {});
   }
   page.on('input', startAudio);
-  // While the player is away the game renders silence; the output stops too, so that a paused
-  // page costs nothing. Back, the two clocks are matched afresh (the audio clock stood still).
+  // While the player is away the game is silent; the output stops too, so that a paused page
+  // costs nothing. Back, the two clocks are matched afresh (the audio clock stood still).
   let stoppedAway = false;
   page.on('away', () => {
+    feed();
     if (audio && audio.state === 'running') {
       stoppedAway = true;
       audio.suspend().catch(() => {});
@@ -33,82 +39,68 @@
     audio.resume().catch(() => {});
   });
 
-  // When the worklet asked, on performance.now(), from the audio clock's frame: the message's
-  // own delay, which varies with what else the page is doing, is taken out by keeping the least
-  // offset between the two clocks seen over the last two seconds.
+  // The audio clock's place on performance.now(): its time moves on in bursts, a block of
+  // frames at a time, so the least offset between the two clocks seen over the last two seconds
+  // stands for it.
   const sync = { windows: [], least: Infinity, since: 0 };
-  function askedAt(frame) {
-    const now = performance.now();
-    const audioMs = frame * 1000 / audio.sampleRate;
+  function audioOffsetMs(now) {
     if (now - sync.since > 500) {
       sync.windows.push(sync.least);
       if (sync.windows.length > 3) sync.windows.shift();
       sync.least = Infinity;
       sync.since = now;
     }
-    sync.least = Math.min(sync.least, now - audioMs);
-    return audioMs + Math.min(sync.least, ...sync.windows);
-  }
-  function render(frames, held, atMs) {
-    const at = Module._plonk_web_audio_render(frames, held, atMs) >> 2;
-    const samples = Module.HEAPF32.subarray(at, at + frames);
-    const gain = window.plonkSettings ? plonkSettings.gain() : 1;  // the settings' volume
-    if (gain !== 1) for (let i = 0; i < samples.length; ++i) samples[i] *= gain;
-    return samples;
+    sync.least = Math.min(sync.least, now - audio.currentTime * 1000);
+    return Math.min(sync.least, ...sync.windows);
   }
 
-  // The worklet holds one or two blocks and asks for one whenever it holds less than two: at
-  // least 18 ms are in hand when it asks (more than the 10 ms an output device may take at once).
-  // Each block wakes this thread once, so smaller blocks cost the page more (256-frame blocks
-  // about a sixth more CPU for the whole browser) and miss more often.
-  const block = 512, keep = 2 * block;
-  async function workletNode() {
-    // (The test's stand-in for a worklet that fails to load.)
-    const file = testing && params.has('badworklet') ? 'missing-worklet.js' : 'worklet.js';
-    await audio.audioWorklet.addModule(file);
-    const node = new AudioWorkletNode(audio, 'plonk-output', {
-      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-      processorOptions: { block: block, keep: keep } });
-    node.port.onmessage = (e) => {
-      const d = e.data;
-      if (d.need) {
-        const samples = render(d.need, d.held, askedAt(d.frame)).slice();
-        node.port.postMessage({ samples: samples }, [samples.buffer]);
-      } else if (d.tapped) {
-        figures.tapped = d.tapped;
-      } else if (d.level !== undefined) {
-        figures.ringFrames = d.level;
-        figures.underruns = d.underruns;
-      }
-    };
-    figures.audio = 'worklet';
-    figures.block = block;
-    return node;
+  // The game's latest schedule onto the oscillator, from the period under way on, unless it is
+  // the one already set and the clocks have not moved apart.
+  let setOffset = NaN;
+  function feed() {
+    if (!audio || audio.state !== 'running' || !Module._plonk_web_audio_update) return;
+    const now = performance.now();
+    const offset = audioOffsetMs(now);
+    const count = Module._plonk_web_audio_update();
+    if (count < 0 && Math.abs(offset - setOffset) < 0.5) return;
+    setOffset = offset;
+    const gain = level * (window.plonkSettings ? plonkSettings.gain() : 1);  // the settings' volume
+    if (gain !== volumeLevel) volume.gain.setValueAtTime(volumeLevel = gain, audio.currentTime);
+    const n = count < 0 ? Module._plonk_web_audio_count() : count;
+    const changes = new Float64Array(Module.HEAPU8.buffer, Module._plonk_web_audio_changes(), 2 * n);
+    const shift = latencyMs - offset;
+    const from = Math.max(audio.currentTime, (changes[0] + shift) / 1000);
+    oscillator.frequency.cancelScheduledValues(from);
+    speaker.gain.cancelScheduledValues(from);
+    for (let i = 0; i < 2 * n; i += 2) {
+      const t = Math.max(from, (changes[i] + shift) / 1000), f = changes[i + 1];
+      if (f > 0) oscillator.frequency.setValueAtTime(f, t);
+      speaker.gain.setValueAtTime(f > 0 ? 1 : 0, t);
+    }
   }
-  function scriptProcessorNode() {
-    const size = 1024;
-    const node = audio.createScriptProcessor(size, 0, 1);
-    let tap = testing ? new Float32Array(Math.round(audio.sampleRate * 5)) : null;
-    let tapAt = 0;
+
+  // (Tests only: the first 5 s of what is played, for its tones and loudness.)
+  function tap() {
+    const node = audio.createScriptProcessor(1024, 1, 1);
+    let taken = new Float32Array(Math.round(audio.sampleRate * 5)), length = 0;
     node.onaudioprocess = (e) => {
-      const out = e.outputBuffer.getChannelData(0);
-      out.set(render(out.length, 0, askedAt(Math.round(e.playbackTime * audio.sampleRate))));
-      if (tap) {
-        const n = Math.min(out.length, tap.length - tapAt);
-        tap.set(out.subarray(0, n), tapAt);
-        tapAt += n;
-        if (tapAt === tap.length) {
-          figures.tapped = tap;
-          tap = null;
-        }
+      const input = e.inputBuffer.getChannelData(0);
+      const n = Math.min(input.length, taken.length - length);
+      taken.set(input.subarray(0, n), length);
+      length += n;
+      if (length === taken.length) {
+        figures.tapped = taken;
+        taken = null;
+        node.onaudioprocess = null;
+        volume.disconnect(node);
+        node.disconnect();
       }
     };
-    figures.audio = 'scriptprocessor';
-    figures.block = size;
-    return node;
+    volume.connect(node);
+    node.connect(audio.destination);
   }
 
-  async function openAudio() {
+  function openAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
       page.notice('No sound: this browser has no Web Audio.');
@@ -117,45 +109,45 @@
     audio = new Context({ latencyHint: 'interactive' });
     // (The test's stand-in for a browser that holds the sound until a gesture.)
     if (testing && params.has('held')) audio.suspend();
-    let node = null;
-    if (audio.audioWorklet && window.AudioWorkletNode && !params.has('noworklet')) {
-      try {
-        node = await workletNode();
-      } catch (e) {
-        page.notice('The sound\'s worklet (worklet.js) did not load, so the sound plays the ' +
-                    'older way, which may crackle when the page is busy. Reloading may help.');
-        console.warn(`plonk: worklet: ${e}`);
-      }
-    }
-    if (!node) node = scriptProcessorNode();
-    Module._plonk_web_audio_open(audio.sampleRate, figures.block,
-                                 figures.audio === 'worklet' ? keep : 0);
+    oscillator = audio.createOscillator();
+    oscillator.type = 'square';
+    speaker = audio.createGain();
+    speaker.gain.value = 0;
+    volume = audio.createGain();
+    oscillator.connect(speaker);
+    speaker.connect(volume);
+    volume.connect(audio.destination);
+    oscillator.start();
+    latencyMs = Module._plonk_web_audio_latency_ms();
+    figures.audio = 'oscillator';
     figures.sampleRate = audio.sampleRate;
-    node.connect(audio.destination);
-    if (testing && node.port) node.port.postMessage({ tap: Math.round(audio.sampleRate * 5) });
+    audio.addEventListener('statechange', feed);
+    Module.plonkAfterRun = feed;
+    if (testing) tap();
+    feed();
   }
   page.on('ready', () => {
-    openAudio().catch((e) => {
+    try {
+      openAudio();
+    } catch (e) {
       figures.audio = 'failed: ' + e;
       page.notice(`No sound: ${e.message || e}. The game plays on silently; reloading may help.`);
-    });
+    }
   });
 
   if (testing) {
-    // Whether the next block the output would ask for is silent.
+    // Whether the sound as last scheduled is silent from now on.
     window.plonkTest.silent = function () {
-      if (!audio || !Module._plonk_web_audio_render) return true;
-      return render(256, 0, 0).every((v) => v === 0);
+      return !Module._plonk_web_audio_silent || Module._plonk_web_audio_silent() === 1;
     };
     window.plonkTest.audioState = function () { return audio ? audio.state : 'none'; };
-    // How far the sound lies behind the game's clock: the page's part (the synthesiser's
-    // margin and the worklet's blocks) and the browser's output.
+    // How far the sound lies behind the game's clock: the page's part (the latency it
+    // schedules at) and the browser's output.
     window.plonkTest.audioLatency = function () {
       if (!audio) return null;
-      const pageMs = Module._plonk_web_audio_latency_ms();
       const base = 1000 * (audio.baseLatency || 0), output = 1000 * (audio.outputLatency || 0);
-      return { pageMs: +pageMs.toFixed(1), baseMs: +base.toFixed(1), outputMs: +output.toFixed(1),
-               totalMs: +(pageMs + base + output).toFixed(1) };
+      return { pageMs: +latencyMs.toFixed(1), baseMs: +base.toFixed(1), outputMs: +output.toFixed(1),
+               totalMs: +(latencyMs + base + output).toFixed(1) };
     };
   }
 })();

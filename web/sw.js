@@ -7,7 +7,7 @@ const store = 'plonk-v1';
 const files = ['./', 'index.html', 'settings.js', 'page.js', 'picture.js', 'sound.js', 'touch.js',
                'pad.js',
                'share_link.js', 'watch.js',
-               'worklet.js', 'plonk.js', 'plonk.wasm', 'icon.png', 'manifest.webmanifest',
+               'plonk.js', 'plonk.wasm', 'icon.png', 'manifest.webmanifest',
                'icons/64.png', 'icons/128.png', 'icons/256.png'];
 
 self.addEventListener('install', (e) => {

@@ -1,7 +1,7 @@
 // The page's settings panel in headless Chromium: a key bound elsewhere moves the paddle (and
 // the recording holds the game's key), the key it replaced no longer does, keys pressed while the
 // panel is open stay out of the game, a binding made in the panel is kept in localStorage, the
-// pause when away follows its box, the volume reaches the worklet's output, and "Reset" brings
+// pause when away follows its box, the volume reaches the sound's output, and "Reset" brings
 // the defaults back.
 //   node settings_test.js --site DIR --chromium CHROMIUM
 'use strict';
@@ -43,7 +43,7 @@ async function moveOf(page, code) {
   return after === null ? 0 : (await paddleLeft(page)) - before;
 }
 
-// The loudest sample of the worklet's tap (its first 5 s of output, the title's tones).
+// The loudest sample of the sound's tap (its first 5 s of output, the title's tones).
 async function tapPeak(page) {
   const peak = await poll(() => page.evaluate(() => {
     const t = plonkTest.figures.tapped;
@@ -73,7 +73,7 @@ async function main() {
       JSON.stringify({ volume: 50, pauseAway: true, keys: { Right: 'KeyD' } })));
     await page.reload({ waitUntil: 'load', timeout: 30000 });
     const half = await tapPeak(page);
-    check(half && half.audio === 'worklet', `the sound goes through the worklet (${half && half.audio})`);
+    check(half && half.audio === 'oscillator', `the sound plays (${half && half.audio})`);
 
     await sleep(1000);
     await page.keyboard.press('Space');  // the title, then the stage's caption
@@ -121,10 +121,10 @@ async function main() {
       return plonkTest.away ? plonkTest.away() : null;
     });
     check(awayOn === true, `by default the game pauses when the page loses the focus (${awayOn})`);
-    if (check(half && full && full.peak > 0, 'the worklet tap came back at both volumes')) {
+    if (check(half && full && full.peak > 0, 'the tap of the sound came back at both volumes')) {
       const ratio = half.peak / full.peak;
       check(Math.abs(ratio - 0.25) < 0.01,
-            `volume 50 plays at a quarter of full volume in the worklet (${ratio.toFixed(4)}; ` +
+            `volume 50 plays at a quarter of full volume (${ratio.toFixed(4)}; ` +
             `peaks ${half.peak.toFixed(4)} and ${full.peak.toFixed(4)})`);
     }
     check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join('; ') : ''}`);

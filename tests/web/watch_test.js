@@ -168,7 +168,7 @@ async function linkAndSeeks(demo) {
   check(first && later && later.period > first.period && /^replay 00:0\d\.\d \/ \d+:\d\d\.\d  x1$/.test(later.line),
         `a link of docs/demo.txt plays from its start (${first && first.period} then ${later && later.period}: "${later && later.line}")`);
 
-  // The sound follows the watch: the worklet's tap (its first 5 s) holds the game's first
+  // The sound follows the watch: the sound's tap (its first 5 s) holds the game's first
   // tones, the title's two before Space, as the runner has them.
   const tap = await poll(() => page.evaluate(() => {
     const t = plonkTest.figures.tapped;

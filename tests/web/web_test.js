@@ -150,12 +150,12 @@ async function main() {
     check(titleOk, `the title is the runner's (caption colour ${captionColour(canvas)})`);
     const firstFrame = await page.evaluate(() => plonkTest.figures.firstFrameMs);
 
-    // The first tones, from the worklet's tap (5 s of output from the start).
+    // The first tones, from the sound's test tap (5 s of output from the start).
     const tap = await poll(() => page.evaluate(() => {
       const t = plonkTest.figures.tapped;
       return t ? { rate: plonkTest.figures.sampleRate, data: Array.from(t) } : null;
     }), 15000, 200);
-    if (check(tap, 'the worklet tap came back')) {
+    if (check(tap, 'the tap of the sound came back')) {
       const heard = tones(tap.data, tap.rate);
       const want = [650, 850, 1050];
       check(want.every((f, i) => heard[i] && Math.abs(heard[i] - f) <= f * 0.02),
@@ -300,21 +300,6 @@ async function main() {
       check(replayed.last === `ended at ${endPeriod}` && same(replayed.indices, exitScreen),
             `it replays to the same end (${replayed.last}), the exit screen as the page showed it (${differing(replayed.indices, exitScreen)} pixels differ)`);
     }
-
-    // Where worklets are missing: the ScriptProcessor plays the same tones.
-    const fallback = await browser.newPage();
-    fallback.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    fallback.on('pageerror', (e) => errors.push(String(e)));
-    await fallback.goto(`http://127.0.0.1:${port}/?test&noworklet`, { waitUntil: 'load', timeout: 30000 });
-    const fallbackTap = await poll(() => fallback.evaluate(() => {
-      const f = plonkTest.figures;
-      return f.tapped ? { audio: f.audio, rate: f.sampleRate, data: Array.from(f.tapped) } : null;
-    }), 15000, 200);
-    const fallbackTones = fallbackTap ? tones(fallbackTap.data, fallbackTap.rate) : [];
-    check(fallbackTap && fallbackTap.audio === 'scriptprocessor' &&
-          [650, 850, 1050].every((f, i) => Math.abs(fallbackTones[i] - f) <= f * 0.02),
-          `without worklets a ScriptProcessor plays them (heard ${fallbackTones.join(', ')})`);
-    await fallback.close();
 
     // Sound held back until a gesture: the game starts anyway, silent and on time, and the
     // first key starts the sound.
@@ -606,8 +591,7 @@ async function checkPadAndKeypad(page, port) {
   await page.close();
 }
 
-// Every way loading can fail says what failed and what to try, and the page stays responsive;
-// a worklet that fails gives way to the ScriptProcessor with a notice.
+// Every way loading can fail says what failed and what to try, and the page stays responsive.
 async function checkFailures(browser, port) {
   const cases = [
     ['plonk.wasm missing', /\/plonk\.wasm$/, { status: 404, body: 'not found' }, null, /plonk\.wasm/],
@@ -633,15 +617,6 @@ async function checkFailures(browser, port) {
           `${what}: the page says "${shown}" and stays responsive`);
     await context.close();
   }
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.goto(`http://127.0.0.1:${port}/?test&nosw&badworklet`, { waitUntil: 'load', timeout: 30000 });
-  const got = await poll(() => page.evaluate(() => {
-    const n = document.getElementById('page-notice');
-    return plonkTest.figures.audio === 'scriptprocessor' && !n.hidden && n.textContent;
-  }), 10000, 100);
-  check(got && /worklet\.js/.test(got), `a worklet that fails to load: "${got}", and the ScriptProcessor plays`);
-  await context.close();
 }
 
 // serve.js sends a folder without its slash to the folder, and make web-serve takes a port.
@@ -707,11 +682,11 @@ function printFigures(f) {
   const site = args.site;
   const size = (name) => fs.statSync(path.join(site, name)).size;
   const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
-  const files = ['plonk.wasm', 'plonk.js', 'worklet.js', 'index.html', 'page.js', 'picture.js', 'sound.js',
+  const files = ['plonk.wasm', 'plonk.js', 'index.html', 'page.js', 'picture.js', 'sound.js',
                  'touch.js', 'pad.js', 'sw.js', 'manifest.webmanifest'];
   console.log('figures:');
   for (const name of files) console.log(`  ${name}: ${size(name)} bytes, ${gz(name)} gzip`);
-  console.log(`  wasm + js + worklet: ${gz('plonk.wasm') + gz('plonk.js') + gz('worklet.js')} bytes gzip`);
+  console.log(`  wasm + js: ${gz('plonk.wasm') + gz('plonk.js')} bytes gzip`);
   const first = files.filter((n) => n !== 'sw.js' && n !== 'manifest.webmanifest');
   console.log(`  what a first visit loads (${first.join(', ')}): ${first.reduce((n, f) => n + gz(f), 0)} bytes gzip`);
   console.log(`  first frame ${f.firstFrameMs.toFixed(1)} ms after navigation start`);
@@ -721,7 +696,7 @@ function printFigures(f) {
   console.log(`  CPU in autoplay: all browser processes ${(100 * f.browserCpu).toFixed(1)}% of a core, the page's main thread ${(100 * f.mainThread).toFixed(1)}%`);
   const a = f.audio, a0 = f.startAudio;
   const pictureLag = (a.pictureLagMs - a0.pictureLagMs) / (a.frames - a0.frames);
-  console.log(`  sound: ${a.audio} at ${a.sampleRate} Hz, block ${a.block}, ring ${a.ringFrames} frames, ${a.underruns - a0.underruns} underruns in the measured time; behind the game's clock ${JSON.stringify(a.base)}`);
+  console.log(`  sound: ${a.audio} at ${a.sampleRate} Hz; behind the game's clock ${JSON.stringify(a.base)}`);
   console.log(`  picture: ${a.frames - a0.frames} frames drawn, each ${pictureLag.toFixed(1)} ms after the game finished it (on average), then shown at the next display frame`);
 }
 

@@ -1,41 +1,54 @@
 #include "hosts/web/web_audio.hpp"
 
-#include <algorithm>
-
-#include "hosts/realtime/tone_schedule.hpp"
-#include "platform/host.hpp"
+#include <cmath>
 
 namespace plonk {
 
-void WebAudio::Open(double sampleRate, int blockFrames, int heldFrames) {
-  // No sample is rendered closer than kLatencySeconds behind the game's clock (its tones may
-  // not be queued yet), even at the end of a block that follows the most frames the output
-  // holds.
-  periodsPerFrame_ = kPeriodsPerSecond / sampleRate;
-  latencySeconds_ = kLatencySeconds + (heldFrames + blockFrames) / sampleRate;
-  latencyPeriods_ = latencySeconds_ * kPeriodsPerSecond;
-  synth_ = std::make_unique<ToneSynth>(sampleRate);
-  follower_ = std::make_unique<ClockFollower>(periodsPerFrame_, blockFrames * periodsPerFrame_,
-                                              kLatencySeconds * kPeriodsPerSecond);
+namespace {
+
+// The frequency list at instant t sounds: the last change at or before it (silence before all).
+double FrequencyAt(std::span<const double> changes, double t) {
+  double f = 0.0;
+  for (std::size_t i = 0; i + 1 < changes.size() && changes[i] <= t; i += 2)
+    f = changes[i + 1];
+  return f;
 }
 
-std::span<const float> WebAudio::Render(int frames, int heldFrames, std::int64_t askedNanos) {
-  const std::span<float> out(block_.data(),
-                             static_cast<std::size_t>(std::clamp<int>(frames, 0, kMaxFrames)));
-  // While the player is away the sound is silent and its place stays where the clock stands.
-  if (!synth_ || tones_.Muted() || clock_.Suspended()) {
-    std::fill(out.begin(), out.end(), 0.0f);
-    return out;
+}  // namespace
+
+bool WebAudio::SilentFrom(double nowMs) const {
+  const std::span<const double> changes = Changes();
+  if (FrequencyAt(changes, nowMs) != 0.0) return false;
+  for (std::size_t i = 0; i + 1 < changes.size(); i += 2)
+    if (changes[i] > nowMs && changes[i + 1] != 0.0) return false;
+  return true;
+}
+
+bool WebAudio::Update(std::int64_t nowNanos) {
+  const std::int64_t from = static_cast<std::int64_t>(std::floor(clock_.PeriodsAt(nowNanos)));
+  std::size_t count = 1;
+  periods_[0] = {from, 0.0};
+  if (!tones_.Muted() && !clock_.Suspended()) {
+    const std::size_t tones = tones_.Snapshot(static_cast<double>(from), snapshot_);
+    count = ToneChangesFrom(from, std::span<const ToneRecord>(snapshot_.data(), tones), periods_);
   }
-  const double target =
-      clock_.PeriodsAt(askedNanos) - latencyPeriods_ + heldFrames * periodsPerFrame_;
-  const ClockFollower::Step step = follower_->Follow(target, synth_->Position());
-  if (step.jump) synth_->SetPosition(step.position);
-  synth_->SetPeriodsPerSample(step.periodsPerSample);
-  std::array<ToneRecord, ToneSchedule::kCapacity> tones;
-  const std::size_t count = tones_.Snapshot(synth_->Position(), tones);
-  synth_->Render(std::span<const ToneRecord>(tones.data(), count), out);
-  return out;
+  std::array<double, 2 * kMaxChanges> next;
+  for (std::size_t i = 0; i < count; ++i) {
+    next[2 * i] = static_cast<double>(clock_.InstantOf(periods_[i].period)) / 1e6;
+    next[2 * i + 1] = periods_[i].frequency;
+  }
+  // The same as before when the last list sounds the same at the first instant and holds the
+  // same changes after it.
+  const std::span<const double> last = Changes();
+  std::size_t later = 0;
+  while (later < last.size() && last[later] <= next[0])
+    later += 2;
+  bool same = FrequencyAt(last, next[0]) == next[1] && last.size() - later == 2 * (count - 1);
+  for (std::size_t i = 2; same && i < 2 * count; ++i)
+    same = next[i] == last[later + i - 2];
+  std::copy(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(2 * count), changes_.begin());
+  count_ = count;
+  return !same;
 }
 
 }  // namespace plonk

@@ -1,54 +1,49 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 
-#include "hosts/realtime/clock_follower.hpp"
+#include "hosts/realtime/tone_schedule.hpp"
+#include "hosts/web/tone_changes.hpp"
 #include "hosts/web/web_clock.hpp"
-#include "sound/synth.hpp"
 
 namespace plonk {
 
-class ToneSchedule;
-
-// The page's sound: renders the tone schedule with ToneSynth, block by block as the audio
-// worklet (or the ScriptProcessor fallback) asks for them, a fixed latency behind the game's
-// clock, which the clock follower keeps it on. The worklet plays a block after the ones it
-// already holds: each request says how many frames come before it, so that every block is
-// placed where it will be heard and a burst of requests is no jump on the timeline.
+// The page's sound: the tone schedule as the instants at which the speaker's frequency
+// changes, which the page hands to one square-wave oscillator of the browser's audio graph
+// (kLatencySeconds later on its audio clock). The browser then renders the sound itself, with no
+// script on its audio thread and no wake of the page's for it; the page looks again after each
+// wait, where the game may have queued or cut tones.
 class WebAudio {
  public:
-  static constexpr std::size_t kMaxFrames = 4096;
-  // How far behind the game's clock the last sample rendered lies, at the least: a tone that
-  // follows silence starts a period after the wait that queues it, so a wait may end up to
-  // this plus a period late before the sound could reach a tone not yet queued.
-  static constexpr double kLatencySeconds = 0.006;
+  // How far behind the game's clock the page plays each change: a tone that starts as it is
+  // queued reaches the page as the wait that queued it ends (a few ms late at worst), and the
+  // browser renders up to about 10 ms ahead of its audio clock.
+  static constexpr double kLatencySeconds = 0.025;
+  static constexpr std::size_t kMaxChanges = 2 * ToneSchedule::kCapacity + 1;
 
   WebAudio(const WebClock& clock, ToneSchedule& tones) : clock_(clock), tones_(tones) {}
 
-  // The output's rate, the size of the blocks it asks for and the most frames it holds before
-  // the block it asks for.
-  void Open(double sampleRate, int blockFrames, int heldFrames);
-  bool IsOpen() const { return synth_ != nullptr; }
-  // The next frames samples (at most kMaxFrames), to be played after heldFrames others, asked
-  // for at askedNanos on the clock (not later than now); exact zeros before Open and after the
-  // end.
-  std::span<const float> Render(int frames, int heldFrames, std::int64_t askedNanos);
-  // How far the sound lies behind the game's clock, in seconds (the output's own latency
-  // aside).
-  double LatencySeconds() const { return latencySeconds_; }
+  // The changes from the period under way at nowNanos on: false when they are the ones the last
+  // call gave (from that period on), so the page can leave what it scheduled alone. Silent after
+  // the end and while the player is away.
+  bool Update(std::int64_t nowNanos);
+  // The latest changes as pairs: the instant on performance.now() (ms), the frequency (Hz).
+  std::span<const double> Changes() const {
+    return std::span<const double>(changes_.data(), 2 * count_);
+  }
+  // Whether the latest changes are silent from nowMs (performance.now()) on.
+  bool SilentFrom(double nowMs) const;
 
  private:
   const WebClock& clock_;
   ToneSchedule& tones_;
-  std::unique_ptr<ToneSynth> synth_;
-  std::unique_ptr<ClockFollower> follower_;
-  double latencyPeriods_ = 0;
-  double latencySeconds_ = kLatencySeconds;
-  double periodsPerFrame_ = 0;
-  std::array<float, kMaxFrames> block_{};
+  std::array<ToneRecord, ToneSchedule::kCapacity> snapshot_{};
+  std::array<ToneChange, kMaxChanges> periods_{};
+  std::array<double, 2 * kMaxChanges> changes_{};
+  std::size_t count_ = 0;
 };
 
 }  // namespace plonk

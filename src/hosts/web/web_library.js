@@ -4,32 +4,48 @@ mergeInto(LibraryManager.library, {
   $plonkTimers: {
     channel: null,
     pending: [],
+    inTimer: false,  // the game runs inside a timer's callback
+    chained: 0,      // timers set in a row from timers' callbacks
   },
   plonk_sleep_until__deps: ['$callUserCallback', '$plonkTimers'],
   plonk_sleep_until: function (deadlineMs, byKey) {
     return Asyncify.handleSleep(function (wakeUp) {
       var done = false;
       var timer = 0;
-      function wake() {
+      function wake(fromTimer) {
         if (done) return;
         done = true;
         clearTimeout(timer);
         if (Module.plonkKeyWake === wake) Module.plonkKeyWake = null;
         if (plonkTimers.wake === wake) plonkTimers.wake = null;
-        callUserCallback(wakeUp);
+        plonkTimers.inTimer = fromTimer === true;
+        try {
+          callUserCallback(wakeUp);
+        } finally {
+          plonkTimers.inTimer = false;
+        }
+        // The game ran on to its next wait: the sound takes up what it queued or cut.
+        if (Module.plonkAfterRun) Module.plonkAfterRun();
       }
       function arm() {
         // Timers take whole milliseconds: round up, so a wait never ends before its instant.
-        if (!done) timer = setTimeout(wake, Math.max(0, Math.ceil(deadlineMs - performance.now())));
+        if (!done) timer = setTimeout(wake, Math.max(0, Math.ceil(deadlineMs - performance.now())), true);
       }
-      // A timer set from a timer's callback counts as nested, and browsers hold nested timers
-      // to at least 4 ms: set it from a message instead, which is no timer.
-      if (!plonkTimers.channel) {
-        plonkTimers.channel = new MessageChannel();
-        plonkTimers.channel.port1.onmessage = function () { plonkTimers.pending.shift()(); };
+      // Browsers hold a timer set from the fifth timer's callback in a row to at least 4 ms:
+      // every fourth is set from a message instead, which is no timer. (One task a wait, not
+      // two, for the rest.)
+      if (!plonkTimers.inTimer || plonkTimers.chained < 3) {
+        plonkTimers.chained = plonkTimers.inTimer ? plonkTimers.chained + 1 : 0;
+        arm();
+      } else {
+        plonkTimers.chained = 0;
+        if (!plonkTimers.channel) {
+          plonkTimers.channel = new MessageChannel();
+          plonkTimers.channel.port1.onmessage = function () { plonkTimers.pending.shift()(); };
+        }
+        plonkTimers.pending.push(arm);
+        plonkTimers.channel.port2.postMessage(0);
       }
-      plonkTimers.pending.push(arm);
-      plonkTimers.channel.port2.postMessage(0);
       if (byKey) Module.plonkKeyWake = wake;
       plonkTimers.wake = wake;
     });
@@ -40,7 +56,7 @@ mergeInto(LibraryManager.library, {
     var wake = plonkTimers.wake;
     plonkTimers.wake = null;
     // Not from inside the call that asked: the game is running, not asleep, until it returns.
-    if (wake) setTimeout(wake, 0);
+    if (wake) setTimeout(wake, 0, true);
   },
   // The picture changed: the page draws it at its next animation frame.
   plonk_page_picture: function () {

@@ -174,25 +174,31 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_ended() {
   return ThePage().host.Ended() ? 1 : 0;
 }
 
-// The output's rate, its block and the most frames it holds before a block it asks for.
-EMSCRIPTEN_KEEPALIVE void plonk_web_audio_open(double sampleRate, int blockFrames, int heldFrames) {
-  ThePage().audio.Open(sampleRate, blockFrames, heldFrames);
+// The sound from now on: the number of changes (instant on performance.now() in ms, frequency
+// in Hz: pairs at plonk_web_audio_changes), or -1 when they are the ones it gave last time.
+EMSCRIPTEN_KEEPALIVE int plonk_web_audio_update() {
+  plonk::WebAudio& audio = ThePage().audio;
+  if (!audio.Update(plonk::WebClock::NowNanos())) return -1;
+  return static_cast<int>(audio.Changes().size() / 2);
 }
 
-// The next frames samples of the sound (at most 4096), played after heldFrames others, asked
-// for at askedMs on performance.now() (0: now).
-EMSCRIPTEN_KEEPALIVE const float* plonk_web_audio_render(int frames, int heldFrames,
-                                                         double askedMs) {
-  const std::int64_t asked =
-      askedMs > 0 ? std::llround(askedMs * 1e6) : plonk::WebClock::NowNanos();
-  return ThePage()
-      .audio.Render(frames, heldFrames, std::min(asked, plonk::WebClock::NowNanos()))
-      .data();
+EMSCRIPTEN_KEEPALIVE const double* plonk_web_audio_changes() {
+  return ThePage().audio.Changes().data();
 }
 
-// How far the sound lies behind the game's clock before the output's own latency (ms).
+EMSCRIPTEN_KEEPALIVE int plonk_web_audio_count() {
+  return static_cast<int>(ThePage().audio.Changes().size() / 2);
+}
+
+// How far behind the game's clock the page plays the sound, before the output's own latency
+// (ms).
 EMSCRIPTEN_KEEPALIVE double plonk_web_audio_latency_ms() {
-  return ThePage().audio.LatencySeconds() * 1000;
+  return plonk::WebAudio::kLatencySeconds * 1000;
+}
+
+// Whether the sound as the page last scheduled it is silent from now on.
+EMSCRIPTEN_KEEPALIVE int plonk_web_audio_silent() {
+  return ThePage().audio.SilentFrom(static_cast<double>(plonk::WebClock::NowNanos()) / 1e6) ? 1 : 0;
 }
 
 // For the figures: waits timed, their lateness at the 50th, 90th, 99th and 99.9th
