@@ -13,7 +13,9 @@
   const bar = document.getElementById('bar');
   const below = document.getElementById('below');
   const screenContext = screen.getContext('2d');
-  const viewContext = view.getContext('2d', { alpha: false });
+  // Desynchronized: the shown picture goes to the display on its own, without a commit of the
+  // page's layers at each frame (about a tenth less CPU for the whole browser).
+  const viewContext = view.getContext('2d', { alpha: false, desynchronized: true });
   let screenImage = null, viewImage = null;  // views of the wasm memory, remade when it grows
   let pending = false;
   let firstFrameAt = 0;
