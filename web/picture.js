@@ -2,7 +2,7 @@
 // 4:3 in device pixels, scaled in wasm by the desktop's scaler (each game pixel flat, only the
 // rows and columns that straddle an edge blended), so every game row and column is the same
 // size to within one device pixel at any size and device pixel ratio. Only the rectangles that
-// changed are put on either canvas, and only at an animation frame after the game drew.
+// changed are put on either canvas, and only after the game drew.
 'use strict';
 
 (function () {
@@ -91,6 +91,7 @@
     }
     const figures = page.figures;
     const now = performance.now();
+    lastDrawn = now;
     if (firstFrameAt === 0) {
       figures.firstFrameMs = firstFrameAt = now;
       document.getElementById('loading').hidden = true;
@@ -98,11 +99,17 @@
     figures.pictureLagMs += now - Module._plonk_web_changed_ms();
     ++figures.frames;
   }
-  // The game drew: one animation frame to show it (none while nothing changes).
+  // The game drew: the picture goes on the canvases as soon as the game sleeps, in the same
+  // task (the shown canvas is desynchronized, so that costs the page no frame of its own; an
+  // animation frame would cost a commit of the page's layers each time). A picture that comes
+  // within 8 ms of the last one waits for the next animation frame instead, so that a game
+  // drawing at every period is not drawn faster than a display shows it.
+  let lastDrawn = -Infinity;
   function ask() {
     if (pending) return;
     pending = true;
-    requestAnimationFrame(draw);
+    if (performance.now() - lastDrawn >= 8) queueMicrotask(draw);
+    else requestAnimationFrame(draw);
   }
   page.drawNow = draw;
   // Puts the game's latest picture on the canvases now, not at the next animation frame.
