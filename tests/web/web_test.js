@@ -668,7 +668,7 @@ async function checkPadWindows(page) {
   await sleep(150);
   const goneListens = await listening();
   check(seenAt > 0 && seenAfter <= 2300 && heard === 'key Up' && readingListens && !goneListens,
-        `a pad connected after the key is read ${seenAfter.toFixed(0)} ms later and its button gives ${heard}; once it is gone the page stops listening`);
+        `a pad connected after the key is read ${seenAt > 0 ? seenAfter.toFixed(0) + ' ms later' : 'never'} and its button gives ${heard}; once it is gone the page stops listening`);
 }
 
 // Every way loading can fail says what failed and what to try, and the page stays responsive;
