@@ -2,9 +2,14 @@
 // "standard" layout names the same buttons): A and d-pad up the laser (Up), B the missile
 // (Enter), X and d-pad down serve (Down), Y is s, Back Escape, Start h, any other button Space.
 // The d-pad's left and right and the left stick are the held arrows, repeating as a keyboard
-// does: after 500 ms, then every 90 ms. The pads are read every 16 ms while one is connected,
-// and not at all before the browser says one is (reading them makes the browser poll its
-// devices, which costs while nobody plays with a pad).
+// does: after 500 ms, then every 90 ms. The pads are read every 16 ms while one is connected.
+//
+// Looking for pads costs: while the page listens for gamepadconnected (or once it has called
+// getGamepads(), until it stops listening) the browser polls its devices, some 2% of a core for
+// as long as the page is open. So the page listens all the time only until the player first
+// uses the keyboard; from then on, with no pad connected, it listens for 250 ms in every 2 s
+// (a pad whose buttons are pressed is seen within about two seconds), and at each such window's
+// start looks once for a pad the browser already shows. Away, it does not look at all.
 'use strict';
 
 (function () {
@@ -66,37 +71,80 @@
     }
   }
 
-  let timer = 0;
+  const windowOn = 250, windowEvery = 2000;
+  let timer = 0;        // the next reading of the pads, while one is connected
+  let connected = false;  // a pad is connected: it is read every 16 ms
+  let keyboard = false;   // the player has used the keyboard here
+  let listening = false;
+  let windowTimer = 0;    // the next window's start or end, while listening in windows
+
+  function listen(on) {
+    if (on === listening) return;
+    listening = on;
+    // (The last listener gone, the browser stops polling, even after a getGamepads().)
+    if (on) window.addEventListener('gamepadconnected', onConnected);
+    else window.removeEventListener('gamepadconnected', onConnected);
+  }
   function poll() {
+    listen(true);
     const now = performance.now();
-    let any = false;
     const seen = new Set();
     for (const pad of navigator.getGamepads()) {
       if (!pad || !pad.connected) continue;
-      any = true;
       seen.add(pad.index);
       look(pad, now);
     }
     for (const index of [...pads.keys()]) if (!seen.has(index)) pads.delete(index);  // gone: nothing held
     clearTimeout(timer);
-    timer = any ? setTimeout(poll, 16) : 0;
+    connected = seen.size > 0;
+    timer = connected ? setTimeout(poll, 16) : 0;
+    if (!connected) arrange();
   }
-  let connected = false;
+  // How the page looks for pads now: reading one, listening all the time, in windows, or not
+  // at all (away).
+  function arrange() {
+    clearTimeout(windowTimer);
+    windowTimer = 0;
+    if (page.away) return listen(false);
+    // (Reading a pad, the listener stays: taking it away once the pad is gone stops the
+    // polling that getGamepads() started.)
+    if (connected || !keyboard) return listen(true);
+    listen(false);
+    windowTimer = setTimeout(openWindow, windowEvery - windowOn);
+  }
+  function openWindow() {
+    listen(true);
+    const shown = [...navigator.getGamepads()].some((pad) => pad && pad.connected);
+    if (shown) return onConnected();
+    windowTimer = setTimeout(() => {
+      listen(false);
+      windowTimer = setTimeout(openWindow, windowEvery - windowOn);
+    }, windowOn);
+  }
   function onConnected() {
     connected = true;
+    clearTimeout(windowTimer);
+    windowTimer = 0;
     if (page.ready && !page.away) poll();
   }
-  window.addEventListener('gamepadconnected', onConnected);
+  listen(true);
+  // The first key-down that reaches the game (seen before page.js sees it: a key that only
+  // brings the game back is none).
+  window.addEventListener('keydown', (e) => {
+    if (keyboard || !e.isTrusted || !page.ready || page.away) return;
+    keyboard = true;
+    if (!connected) arrange();
+  }, true);
   page.on('ready', () => { if (connected) poll(); });
   // Away, the pads are let be (the browser stops polling them); back, they are read again.
   page.on('away', () => {
-    window.removeEventListener('gamepadconnected', onConnected);
     clearTimeout(timer);
     timer = 0;
     pads.clear();
+    arrange();
   });
   page.on('back', () => {
-    window.addEventListener('gamepadconnected', onConnected);
     if (connected) poll();
+    else arrange();
   });
 })();

@@ -252,9 +252,17 @@
     if (Module.plonkKeyWake) Module.plonkKeyWake();
   }
 
-  // Where the watch stands, once a frame.
+  // Where the watch stands, once a frame while a recording is watched (a page playing its own
+  // game asks for no frames here).
   let shownLine = '';
+  let frameAsked = false;
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    requestAnimationFrame(frame);
+  }
   function frame() {
+    frameAsked = false;
     if (watching && runtime) {
       applySeek();
       const at = Module._plonk_web_watch_view() >> 3;
@@ -265,11 +273,10 @@
       if (!dragging && seekTo === null && !live) seek.value = String(v[1]);
       view = { watching: v[0] === 1, period: v[1], last: v[2], paused: v[3] === 1, atEnd: v[4] === 1,
                ended: v[5] === 1, seeking: v[6] === 1, speed: v[7], takenOver: v[8] === 1, line };
+      askFrame();
     }
-    requestAnimationFrame(frame);
   }
   let view = null;
-  requestAnimationFrame(frame);
 
   // ---- What the game tells ----
   const original = Module.onRuntimeInitialized;
@@ -287,6 +294,7 @@
     },
     plonkWatchStarted: () => {
       watching = true;
+      askFrame();
       document.body.classList.add('watching');
       bar.hidden = false;
       controls.hidden = false;

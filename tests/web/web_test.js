@@ -536,12 +536,26 @@ async function checkEmbedding(host, port) {
 }
 
 // A stubbed pad (the standard layout): the desktop's buttons, the d-pad's repeat after 500 ms
-// then every 90 ms, the stick; then the Alt keypad by mouse types an Alt code.
+// then every 90 ms, the stick; then the Alt keypad by mouse types an Alt code; then, once the
+// keyboard is used, the page listens for pads only in short windows and still finds one.
 async function checkPadAndKeypad(page, port) {
   await page.evaluateOnNewDocument(() => {
     const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
     window.fakePad = { index: 0, id: 'stub', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0], timestamp: 0 };
-    Object.defineProperty(Navigator.prototype, 'getGamepads', { value: () => [window.fakePad], configurable: true });
+    window.padSeen = 0;  // when the page first read the pad connected since this was zeroed
+    Object.defineProperty(Navigator.prototype, 'getGamepads', { value: () => {
+      if (fakePad.connected && !padSeen) padSeen = performance.now();
+      return [window.fakePad];
+    }, configurable: true });
+    // The page's gamepadconnected listener going on and off: [ms, on].
+    window.padListening = [];
+    for (const [name, on] of [['addEventListener', true], ['removeEventListener', false]]) {
+      const original = window[name];
+      window[name] = function (type, ...rest) {
+        if (type === 'gamepadconnected') padListening.push([performance.now(), on]);
+        return original.call(this, type, ...rest);
+      };
+    }
   });
   await page.goto(`http://127.0.0.1:${port}/?test&nopause`, { waitUntil: 'load', timeout: 30000 });
   await poll(() => page.evaluate(() => plonkTest.figures.frames > 0), 8000);
@@ -588,7 +602,58 @@ async function checkPadAndKeypad(page, port) {
   const hidden = await page.$eval('#keypad', (k) => k.hidden);
   check(helpSaysWhere && shown && hidden && typed === 'down Alt, key KP2, key KP5, key KP0, up Alt',
         `the help line says where the Alt keypad is; held by a click it types an Alt code (${typed})`);
+  await checkPadWindows(page);
   await page.close();
+}
+
+// The browser polls its devices while the page listens for pads: once a key was pressed, with
+// no pad connected, the page listens only in short windows; a pad connected later is read
+// within one window's period, and once it is gone the listening stops again.
+async function checkPadWindows(page) {
+  const listening = () => page.evaluate(() => { const l = padListening; return l.length > 0 && l[l.length - 1][1]; });
+  await page.evaluate(() => { fakePad.connected = false; });
+  await sleep(150);
+  const beforeKey = await listening();
+  const keyAt = await page.evaluate(() => performance.now());
+  await page.keyboard.press('ShiftLeft');
+  await sleep(4700);
+  // The spans listened since the key: [start, end].
+  const spans = await page.evaluate((from) => {
+    const out = [];
+    for (const [ms, on] of padListening) {
+      if (on) out.push([ms, null]);
+      else if (out.length) out[out.length - 1][1] = ms;
+      else out.push([from, ms]);
+    }
+    return out.filter(([a, b]) => b === null || b >= from);
+  }, keyAt);
+  const windows = spans.slice(1);
+  const lengths = windows.filter(([, b]) => b !== null).map(([a, b]) => b - a);
+  const gaps = windows.slice(1).map(([a], i) => a - windows[i][0]);
+  check(beforeKey && spans.length > 0 && spans[0][1] !== null && spans[0][1] - keyAt < 100 &&
+        windows.length >= 2 && lengths.every((ms) => ms >= 200 && ms <= 400) &&
+        gaps.every((ms) => ms >= 1800 && ms <= 2500),
+        `with the pad gone the page listens for pads until a key, then ${windows.length} windows in 4.7 s of ${lengths.map((ms) => ms.toFixed(0)).join(', ')} ms every ${gaps.map((ms) => ms.toFixed(0)).join(', ')} ms`);
+
+  const from = keyLines(await recordingText(page)).length;
+  const plugged = await page.evaluate(() => {
+    padSeen = 0;
+    fakePad.connected = true;
+    fakePad.buttons[0].pressed = true;
+    return performance.now();
+  });
+  await poll(() => page.evaluate(() => padSeen > 0), 3500);
+  await sleep(100);
+  await page.evaluate(() => { fakePad.buttons[0].pressed = false; });
+  const seenAt = await page.evaluate(() => padSeen);
+  const seenAfter = seenAt - plugged;
+  const heard = await recordedKeys(page, from, /^key Up$/);
+  const readingListens = await listening();
+  await page.evaluate(() => { fakePad.connected = false; });
+  await sleep(150);
+  const goneListens = await listening();
+  check(seenAt > 0 && seenAfter <= 2300 && heard === 'key Up' && readingListens && !goneListens,
+        `a pad connected after the key is read ${seenAt > 0 ? seenAfter.toFixed(0) + ' ms later' : 'never'} and its button gives ${heard}; once it is gone the page stops listening`);
 }
 
 // Every way loading can fail says what failed and what to try, and the page stays responsive.
