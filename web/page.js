@@ -33,7 +33,7 @@
       (listeners[name] = listeners[name] || []).push(f);
       if (name === 'ready' && page.ready) f();
     },
-    emit: function (name) { for (const f of listeners[name] || []) f(); },
+    emit: function (name, value) { for (const f of listeners[name] || []) f(value); },
     addEndAction: function (button) { endPanel.querySelector('.actions').appendChild(button); },
     addCornerButton: function (button) {
       corner.insertBefore(button, document.getElementById('fullscreen'));
@@ -251,6 +251,8 @@
     },
     plonkEnded: onEnded,
     plonkPicture: function () { page.emit('picture'); },
+    // After each run of the game, with the instant (performance.now()) it wakes next.
+    plonkAfterRun: function (nextWakeMs) { page.emit('ran', nextWakeMs); },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
   };

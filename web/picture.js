@@ -99,18 +99,24 @@
     figures.pictureLagMs += now - Module._plonk_web_changed_ms();
     ++figures.frames;
   }
-  // The game drew: the picture goes on the canvases as soon as the game sleeps, in the same
-  // task (the shown canvas is desynchronized, so that costs the page no frame of its own; an
-  // animation frame would cost a commit of the page's layers each time). A picture that comes
-  // within 8 ms of the last one waits for the next animation frame instead, so that a game
-  // drawing at every period is not drawn faster than a display shows it.
+  // The game drew: the picture goes on the canvases when the game sleeps, in the same task (the
+  // shown canvas is desynchronized, so that costs the page no frame of its own, where an
+  // animation frame costs a commit of the page's layers each time). Not more often than a
+  // display shows pictures, though: within a display frame of the last one it waits for the
+  // next time the game sleeps, unless the game wakes only later than that.
+  const displayFrameMs = 15;
   let lastDrawn = -Infinity;
   function ask() {
     if (pending) return;
     pending = true;
-    if (performance.now() - lastDrawn >= 8) queueMicrotask(draw);
-    else requestAnimationFrame(draw);
+    // (Not drawn by the game: a new size, the first picture.)
+    if (!Module.plonkRunning) queueMicrotask(draw);
   }
+  page.on('ran', (nextWakeMs) => {
+    if (!pending) return;
+    const now = performance.now();
+    if (now - lastDrawn >= displayFrameMs || nextWakeMs - lastDrawn > 2 * displayFrameMs) draw();
+  });
   page.drawNow = draw;
   // Puts the game's latest picture on the canvases now, not at the next animation frame.
   if (window.plonkTest) window.plonkTest.draw = draw;

@@ -122,7 +122,7 @@
     figures.audio = 'oscillator';
     figures.sampleRate = audio.sampleRate;
     audio.addEventListener('statechange', feed);
-    Module.plonkAfterRun = feed;
+    page.on('ran', feed);
     if (testing) tap();
     feed();
   }

@@ -5,6 +5,7 @@ mergeInto(LibraryManager.library, {
     channel: null,
     pending: [],
     inTimer: false,  // the game runs inside a timer's callback
+    deadline: 0,     // when the sleep in progress ends, on performance.now()
     chained: 0,      // timers set in a row from timers' callbacks
   },
   plonk_sleep_until__deps: ['$callUserCallback', '$plonkTimers'],
@@ -19,13 +20,16 @@ mergeInto(LibraryManager.library, {
         if (Module.plonkKeyWake === wake) Module.plonkKeyWake = null;
         if (plonkTimers.wake === wake) plonkTimers.wake = null;
         plonkTimers.inTimer = fromTimer === true;
+        Module.plonkRunning = true;
         try {
           callUserCallback(wakeUp);
         } finally {
           plonkTimers.inTimer = false;
+          Module.plonkRunning = false;
         }
-        // The game ran on to its next wait: the sound takes up what it queued or cut.
-        if (Module.plonkAfterRun) Module.plonkAfterRun();
+        // The game ran on to its next wait: the page takes up what it drew, queued or cut, and
+        // hears when the game wakes next.
+        if (Module.plonkAfterRun) Module.plonkAfterRun(plonkTimers.deadline);
       }
       function arm() {
         // Timers take whole milliseconds: round up, so a wait never ends before its instant.
@@ -48,6 +52,7 @@ mergeInto(LibraryManager.library, {
       }
       if (byKey) Module.plonkKeyWake = wake;
       plonkTimers.wake = wake;
+      plonkTimers.deadline = deadlineMs;
     });
   },
   // Ends the sleep in progress now (the clock moved under it); the game then looks again.
