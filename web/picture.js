@@ -101,10 +101,11 @@
   }
   // The game drew: the picture goes on the canvases when the game sleeps, in the same task (the
   // shown canvas is desynchronized, so that costs the page no frame of its own, where an
-  // animation frame costs a commit of the page's layers each time). Not more often than a
-  // display shows pictures, though: within a display frame of the last one it waits for the
-  // next time the game sleeps, unless the game wakes only later than that.
-  const displayFrameMs = 15;
+  // animation frame costs a commit of the page's layers each time). So the pictures come at the
+  // game's own steady pace (in play about every 10 ms; the display shows the latest at each of
+  // its frames). A game that draws at every period is held to one picture in 8 ms: a picture
+  // that soon after the last waits for the game's next sleep, unless that is later still.
+  const displayFrameMs = 8;
   let lastDrawn = -Infinity;
   function ask() {
     if (pending) return;
