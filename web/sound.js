@@ -59,13 +59,13 @@
   let setOffset = NaN;
   function feed() {
     if (!audio || audio.state !== 'running' || !Module._plonk_web_audio_update) return;
+    const gain = level * (window.plonkSettings ? plonkSettings.gain() : 1);  // the settings' volume
+    if (gain !== volumeLevel) volume.gain.setValueAtTime(volumeLevel = gain, audio.currentTime);
     const now = performance.now();
     const offset = audioOffsetMs(now);
     const count = Module._plonk_web_audio_update();
     if (count < 0 && Math.abs(offset - setOffset) < 0.5) return;
     setOffset = offset;
-    const gain = level * (window.plonkSettings ? plonkSettings.gain() : 1);  // the settings' volume
-    if (gain !== volumeLevel) volume.gain.setValueAtTime(volumeLevel = gain, audio.currentTime);
     const n = count < 0 ? Module._plonk_web_audio_count() : count;
     const changes = new Float64Array(Module.HEAPU8.buffer, Module._plonk_web_audio_changes(), 2 * n);
     const shift = latencyMs - offset;
