@@ -232,6 +232,7 @@ async function main() {
       check(first && moment.text.startsWith(withoutLastLine(first.text)), 'the first download is the start of the second');
     }
 
+    await checkQuietPlay(page);
     await checkPause(page);
 
     let figures = null;
@@ -359,6 +360,25 @@ async function recordedKeys(p, from, want, ms = 4000) {
     return want.test(got);
   }, ms, 50);
   return got;
+}
+
+// While the game plays, the page asks the browser for no animation frame (its pictures go on
+// the canvases as the game sleeps) and no script plays the sound (one oscillator does).
+async function checkQuietPlay(page) {
+  await page.evaluate(() => {
+    const original = window.requestAnimationFrame;
+    window.framesAsked = 0;
+    window.requestAnimationFrame = (f) => { ++window.framesAsked; return original.call(window, f); };
+    window.restoreFrames = () => { window.requestAnimationFrame = original; };
+    window.framesBefore = plonkTest.figures.frames;
+  });
+  await sleep(1000);
+  const seen = await page.evaluate(() => {
+    restoreFrames();
+    return { asked: framesAsked, drawn: plonkTest.figures.frames - framesBefore, audio: plonkTest.figures.audio };
+  });
+  check(seen.asked === 0 && seen.drawn > 0 && seen.audio === 'oscillator',
+        `in play the page draws ${seen.drawn} pictures in 1 s asking for ${seen.asked} animation frames, and the sound is an ${seen.audio}`);
 }
 
 // Away (the window's blur, the page hidden): the clock stands still, nothing is drawn and no
