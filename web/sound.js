@@ -50,8 +50,10 @@
       sync.least = Infinity;
       sync.since = now;
     }
-    sync.least = Math.min(sync.least, now - audio.currentTime * 1000);
-    return Math.min(sync.least, ...sync.windows);
+    // (Until the output has rendered its first block its clock says 0, which places nothing.)
+    if (audio.currentTime > 0) sync.least = Math.min(sync.least, now - audio.currentTime * 1000);
+    const least = Math.min(sync.least, ...sync.windows);
+    return least === Infinity ? now - audio.currentTime * 1000 : least;
   }
 
   // The game's latest schedule onto the oscillator, from the period under way on, unless it is
