@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_text.hpp"
 #include "hosts/realtime/recorder.hpp"
 #include "hosts/virtual/virtual_host.hpp"
 #include "platform/keyboard.hpp"
@@ -31,13 +32,6 @@ KeyAction Release(KeyKind kind) {
 }
 KeyAction NoText() {
   return {KeyAction::Kind::KeyDown, {}};
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // What a period's actions left in the key queue, and whether one was a key-down.

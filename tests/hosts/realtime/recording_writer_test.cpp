@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "file_text.hpp"
 #include "hosts/realtime/recorder.hpp"
 
 namespace plonk {
@@ -23,13 +24,6 @@ namespace {
 
 KeyAction Press(KeyKind kind) {
   return {KeyAction::Kind::Press, {kind, 0}};
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string TempName(const char* what) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_text.hpp"
 #include "game/flow/flow.hpp"
 #include "game/game.hpp"
 #include "hosts/sdl/sdl_program.hpp"
@@ -28,13 +29,6 @@ namespace plonk {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The periods at which the recording has the line "P key NAME".
 std::vector<std::int64_t> PeriodsOf(const std::string& recording, const std::string& name) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "file_text.hpp"
 #include "game/game.hpp"
 #include "hosts/sdl/config_settings.hpp"
 #include "hosts/sdl/sdl_program.hpp"
@@ -24,13 +25,6 @@ namespace plonk {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int PaddleX(const std::filesystem::path& json) {
   const std::string text = ReadAll(json);
