@@ -19,6 +19,9 @@ work=$(mktemp -d "$build/wine-tests/run.XXXXXX")
 # A home of the test's own: Wine links the prefix's Pictures and other folders to the home's.
 mkdir -p "$work/home"
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns Unix file names into Windows ones by the locale's character set: UTF-8 here, as
+# the test's UTF-8 file names need, whatever locale the caller has.
+export LC_ALL=C.UTF-8
 stop_wine() {
   wineserver -k 2>/dev/null || true
   cleanup
@@ -34,6 +37,10 @@ if ! timeout 180 wineboot -i >"$work/wineboot.log" 2>&1; then
   exit 1
 fi
 timeout 60 wineserver -w || true
+# One server for every program that follows: a server that is just ending (it lingers a few
+# seconds after its last program) could otherwise turn away one of several programs started
+# side by side.
+wineserver -p
 echo "wine: prefix ready in $(($(date +%s) - begun)) s"
 
 if ! timeout 120 wine "$build/tests/plonk_os_tests.exe" >"$work/os_tests.log" 2>&1; then

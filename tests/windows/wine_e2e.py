@@ -68,7 +68,9 @@ def same_run(linux_command, wine_command, what):
     linux, wine = run(linux_command), run(wine_command)
     for label, x, y in zip(('exit status', 'standard output', 'standard error'), linux, wine):
         if x != y:
-            raise Failure('%s: %s: Linux %r, Wine %r' % (what, label, x, y))
+            # What each side said, so that a failure of Wine's own can be told from ours.
+            raise Failure('%s: %s: Linux %r, Wine %r (standard error: Linux %r, Wine %r)'
+                          % (what, label, x, y, linux[2], wine[2]))
     return linux
 
 
