@@ -101,11 +101,13 @@
   }
   // The game drew: the picture goes on the canvases when the game sleeps, in the same task (the
   // shown canvas is desynchronized, so that costs the page no frame of its own, where an
-  // animation frame costs a commit of the page's layers each time). So the pictures come at the
-  // game's own steady pace (in play about every 10 ms; the display shows the latest at each of
-  // its frames). A game that draws at every period is held to one picture in 8 ms: a picture
-  // that soon after the last waits for the game's next sleep, unless that is later still.
-  const displayFrameMs = 8;
+  // animation frame costs a commit of the page's layers each time). Pictures are held to one in
+  // 16 ms, a frame of a 60 Hz display: in play the game draws 80-100 a second, more than a
+  // display shows, and each picture costs the browser a frame of its own (together about a
+  // quarter of the page's CPU). So in play a picture goes up about every 20 ms, every other one
+  // of the game's. A picture that soon after the last waits for the game's next sleep, unless
+  // that is later still.
+  const displayFrameMs = 16;
   let lastDrawn = -Infinity;
   function ask() {
     if (pending) return;
@@ -116,7 +118,7 @@
   page.on('ran', (nextWakeMs) => {
     if (!pending) return;
     const now = performance.now();
-    if (now - lastDrawn >= displayFrameMs || nextWakeMs - lastDrawn > 2 * displayFrameMs) draw();
+    if (now - lastDrawn >= displayFrameMs || nextWakeMs - lastDrawn > 1.5 * displayFrameMs) draw();
   });
   page.drawNow = draw;
   // Puts the game's latest picture on the canvases now, not at the next animation frame.

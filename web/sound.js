@@ -2,8 +2,10 @@
 // frequency and level set ahead at the instants the game's tone schedule gives (on the audio
 // clock, a fixed latency behind the game's). The browser renders it all itself: no script runs
 // on its audio thread and the page's thread wakes for no sound block; the schedule is looked at
-// after each wait of the game's, where tones are queued and cut. Browsers may hold the sound
-// until a key or tap; the game does not wait for it.
+// after each wait of the game's, where tones are queued and cut. In a silence the output rests
+// (the context suspended, so the browser renders nothing), and wakes as a tone is queued: it
+// runs again within a few ms, well before the tone is due. Browsers may hold the sound until a
+// key or tap; the game does not wait for it.
 'use strict';
 
 (function () {
@@ -15,9 +17,35 @@
   let audio = null, oscillator = null, speaker = null, volume = null;
   let volumeLevel = -1;
   let latencyMs = 0;
+  // Resting: suspended by the page for a silence. The audio clock stood still meanwhile, so
+  // it is placed afresh once it moves on from where it stopped.
+  const restAfterMs = 200;  // past the last tone's tail (the latency) and short gaps
+  let resting = false, silentSince = NaN, stoodAt = -1, resumedAt = 0, retry = 0;
+  // (Counted for the tests: rests, wakes, and tones that a wake set after they were due.)
+  let waking = false;
+  figures.rests = figures.wakes = figures.lateWakes = 0;
+  let tapping = false;  // (the test tap's seconds are whole: no rest while it records)
 
+  function resume() {
+    resting = false;
+    silentSince = NaN;
+    sync.windows = [];
+    sync.least = Infinity;
+    sync.since = 0;
+    setOffset = NaN;
+    stoodAt = audio.currentTime;
+    resumedAt = performance.now();
+    audio.resume().catch(() => {});
+  }
+  // Whether anything is to be heard from now on (the settings' volume may be 0).
+  function audible() {
+    return Module._plonk_web_audio_silent() === 0 && volumeGain() > 0;
+  }
+  function volumeGain() {
+    return level * (window.plonkSettings ? plonkSettings.gain() : 1);
+  }
   function startAudio() {
-    if (audio && audio.state === 'suspended' && !page.away) audio.resume().catch(() => {});
+    if (audio && audio.state === 'suspended' && !page.away) resume();
   }
   page.on('input', startAudio);
   // While the player is away the game is silent; the output stops too, so that a paused page
@@ -25,48 +53,63 @@
   let stoppedAway = false;
   page.on('away', () => {
     feed();
-    if (audio && audio.state === 'running') {
+    if (audio && (audio.state === 'running' || resting)) {
       stoppedAway = true;
+      resting = false;
       audio.suspend().catch(() => {});
     }
   });
   page.on('back', () => {
     if (!stoppedAway) return;
     stoppedAway = false;
-    sync.windows = [];
-    sync.least = Infinity;
-    sync.since = 0;
-    audio.resume().catch(() => {});
+    resume();
   });
 
   // The audio clock's place on performance.now(): its time moves on in bursts, a block of
   // frames at a time, so the least offset between the two clocks seen over the last two seconds
-  // stands for it.
+  // stands for it. NaN until the clock has moved since it last started (at first it says 0, after
+  // a suspension the instant it stopped at).
   const sync = { windows: [], least: Infinity, since: 0 };
   function audioOffsetMs(now) {
+    if (!(audio.currentTime > stoodAt)) return NaN;
     if (now - sync.since > 500) {
       sync.windows.push(sync.least);
       if (sync.windows.length > 3) sync.windows.shift();
       sync.least = Infinity;
       sync.since = now;
     }
-    // (Until the output has rendered its first block its clock says 0, which places nothing.)
-    if (audio.currentTime > 0) sync.least = Math.min(sync.least, now - audio.currentTime * 1000);
-    const least = Math.min(sync.least, ...sync.windows);
-    return least === Infinity ? now - audio.currentTime * 1000 : least;
+    sync.least = Math.min(sync.least, now - audio.currentTime * 1000);
+    return Math.min(sync.least, ...sync.windows);
   }
 
   // The game's latest schedule onto the oscillator, from the period under way on, unless it is
   // the one already set and the clocks have not moved apart.
   let setOffset = NaN;
   function feed() {
-    if (!audio || audio.state !== 'running' || !Module._plonk_web_audio_update) return;
-    const gain = level * (window.plonkSettings ? plonkSettings.gain() : 1);  // the settings' volume
+    if (!audio || !Module._plonk_web_audio_update) return;
+    if (resting) {
+      Module._plonk_web_audio_update();
+      if (audible()) {
+        waking = true;
+        resume();
+      }
+      return;
+    }
+    if (audio.state !== 'running') return;
+    const gain = volumeGain();
     if (gain !== volumeLevel) volume.gain.setValueAtTime(volumeLevel = gain, audio.currentTime);
     const now = performance.now();
     const offset = audioOffsetMs(now);
+    if (Number.isNaN(offset)) {
+      // Just started: looked at again shortly, as the next wait may be far off.
+      if (!retry && now - resumedAt < 200) retry = setTimeout(() => { retry = 0; feed(); }, 2);
+      return;
+    }
     const count = Module._plonk_web_audio_update();
-    if (count < 0 && Math.abs(offset - setOffset) < 0.5) return;
+    if (count < 0 && Math.abs(offset - setOffset) < 0.5) {
+      rest(now);
+      return;
+    }
     setOffset = offset;
     const n = count < 0 ? Module._plonk_web_audio_count() : count;
     const changes = new Float64Array(Module.HEAPU8.buffer, Module._plonk_web_audio_changes(), 2 * n);
@@ -75,9 +118,25 @@
     oscillator.frequency.cancelScheduledValues(from);
     speaker.gain.cancelScheduledValues(from);
     for (let i = 0; i < 2 * n; i += 2) {
-      const t = Math.max(from, (changes[i] + shift) / 1000), f = changes[i + 1];
+      const due = (changes[i] + shift) / 1000, t = Math.max(from, due), f = changes[i + 1];
       if (f > 0) oscillator.frequency.setValueAtTime(f, t);
       speaker.gain.setValueAtTime(f > 0 ? 1 : 0, t);
+      if (waking && f > 0 && due < audio.currentTime) ++figures.lateWakes;
+    }
+    if (waking) ++figures.wakes;
+    waking = false;
+    rest(now);
+  }
+  // Silent for a while from now on, and no more to play: the output rests.
+  function rest(now) {
+    if (audible() || tapping) {
+      silentSince = NaN;
+    } else if (Number.isNaN(silentSince)) {
+      silentSince = now;
+    } else if (now - silentSince >= restAfterMs) {
+      resting = true;
+      ++figures.rests;
+      audio.suspend().catch(() => {});
     }
   }
 
@@ -85,6 +144,7 @@
   function tap() {
     const node = audio.createScriptProcessor(1024, 1, 1);
     let taken = new Float32Array(Math.round(audio.sampleRate * 5)), length = 0;
+    tapping = true;
     node.onaudioprocess = (e) => {
       const input = e.inputBuffer.getChannelData(0);
       const n = Math.min(input.length, taken.length - length);
@@ -93,6 +153,7 @@
       if (length === taken.length) {
         figures.tapped = taken;
         taken = null;
+        tapping = false;
         node.onaudioprocess = null;
         volume.disconnect(node);
         node.disconnect();
@@ -142,7 +203,10 @@
     window.plonkTest.silent = function () {
       return !Module._plonk_web_audio_silent || Module._plonk_web_audio_silent() === 1;
     };
-    window.plonkTest.audioState = function () { return audio ? audio.state : 'none'; };
+    // 'resting' while the page has the output suspended for a silence.
+    window.plonkTest.audioState = function () {
+      return audio ? (resting && audio.state === 'suspended' ? 'resting' : audio.state) : 'none';
+    };
     // How far the sound lies behind the game's clock: the page's part (the latency it
     // schedules at) and the browser's output.
     window.plonkTest.audioLatency = function () {

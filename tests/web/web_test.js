@@ -238,6 +238,21 @@ async function main() {
     let figures = null;
     if (figureSeconds > 0) figures = await measure(page, browser, figureSeconds);
 
+    // A browser without the scheduler's delayed tasks: the waits go by timers and messages and
+    // keep time as well.
+    const untasked = await page.evaluate(async () => {
+      const tasks = window.scheduler;
+      window.scheduler = undefined;
+      const a = plonkTest.waits(), t = performance.now();
+      await new Promise((r) => setTimeout(r, 1000));
+      const b = plonkTest.waits(), seconds = (performance.now() - t) / 1000;
+      window.scheduler = tasks;
+      return { game: (b.lastPeriod - a.lastPeriod) * 2048 / 1193182, seconds, waits: b.count - a.count,
+               late: b.lastLateMs };
+    });
+    check(Math.abs(untasked.game - untasked.seconds) < 0.05 && untasked.waits > 50 && untasked.late < 5,
+          `without the browser's scheduler the waits keep time by timers (${untasked.waits} waits, ${untasked.game.toFixed(2)} s of game in ${untasked.seconds.toFixed(2)} s, the last ${untasked.late.toFixed(2)} ms late)`);
+
     // A stalled page (a tab in the background, a busy machine) goes on where it was: the
     // timeline moves instead of the lost second being replayed at full speed.
     // (2 s, so that a wait of up to a second in progress, which the stall only makes late,
@@ -379,6 +394,17 @@ async function checkQuietPlay(page) {
   });
   check(seen.asked === 0 && seen.drawn > 0 && seen.audio === 'oscillator',
         `in play the page draws ${seen.drawn} pictures in 1 s asking for ${seen.asked} animation frames, and the sound is an ${seen.audio}`);
+  // Between the game's tones the output rests, and the next tone wakes it in time to be heard
+  // whole (set on the audio clock before it is due).
+  let sound = null, rested = false;
+  await poll(async () => {
+    sound = await page.evaluate(() => ({ state: plonkTest.audioState(), rests: plonkTest.figures.rests,
+                                         wakes: plonkTest.figures.wakes, late: plonkTest.figures.lateWakes }));
+    rested = rested || sound.state === 'resting';
+    return rested && sound.wakes >= 2;
+  }, 15000, 20);
+  check(rested && sound.wakes >= 2 && sound.late === 0,
+        `in the silences of play the sound's output rests (${sound.rests} times), and each tone after wakes it in time (${sound.wakes} wakes, ${sound.late} late)`);
 }
 
 // Away (the window's blur, the page hidden): the clock stands still, nothing is drawn and no
@@ -419,7 +445,7 @@ async function checkPause(page) {
     await sleep(500);
     const c = await state();
     const after = (await recordingText(page)).slice(before);
-    check(!c.away && !c.overlay && (c.period - b.period) * periodMs > 300 && c.output === 'running' &&
+    check(!c.away && !c.overlay && (c.period - b.period) * periodMs > 300 && /^(running|resting)$/.test(c.output) &&
           !/ key (z|Space)$/m.test(after),
           `${byWhat} brings it back (${((c.period - b.period) * periodMs).toFixed(0)} ms of game in 500 ms, the output ${c.output}), and is no key for the game`);
   }

@@ -10,6 +10,9 @@ mergeInto(LibraryManager.library, {
   },
   plonk_sleep_until__deps: ['$callUserCallback', '$plonkTimers'],
   plonk_sleep_until: function (deadlineMs, byKey) {
+    // A delayed task of the browser's scheduler where there is one: unlike a timer it is not
+    // held to 4 ms when set from another's callback.
+    var tasks = typeof scheduler !== 'undefined' && scheduler.postTask ? scheduler : null;
     return Asyncify.handleSleep(function (wakeUp) {
       var done = false;
       var timer = 0;
@@ -32,13 +35,17 @@ mergeInto(LibraryManager.library, {
         if (Module.plonkAfterRun) Module.plonkAfterRun(plonkTimers.deadline);
       }
       function arm() {
-        // Timers take whole milliseconds: round up, so a wait never ends before its instant.
-        if (!done) timer = setTimeout(wake, Math.max(0, Math.ceil(deadlineMs - performance.now())), true);
+        if (done) return;
+        // Delays are whole milliseconds: round up, so a wait never ends before its instant.
+        var delay = Math.max(0, Math.ceil(deadlineMs - performance.now()));
+        // (A task left over from a wait a key ended finds it done.)
+        if (tasks) tasks.postTask(function () { wake(true); }, { delay: delay });
+        else timer = setTimeout(wake, delay, true);
       }
       // Browsers hold a timer set from the fifth timer's callback in a row to at least 4 ms:
-      // every fourth is set from a message instead, which is no timer. (One task a wait, not
-      // two, for the rest.)
-      if (!plonkTimers.inTimer || plonkTimers.chained < 3) {
+      // without the scheduler's tasks every fourth is set from a message instead, which is no
+      // timer. (One task a wait, not two, for the rest.)
+      if (tasks || !plonkTimers.inTimer || plonkTimers.chained < 3) {
         plonkTimers.chained = plonkTimers.inTimer ? plonkTimers.chained + 1 : 0;
         arm();
       } else {
