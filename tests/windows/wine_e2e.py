@@ -64,8 +64,19 @@ def same_folders(linux_dir, wine_dir, what, skip=()):
     return len(a)
 
 
+def wine_run(command, what):
+    """A Windows program under Wine. A run that ended with no word from the program (Wine's own
+    failures exit 1 with Wine's message or none) is run once more, and said so."""
+    result = run(command)
+    code, out, err = result
+    if code != 0 and not out and not err.startswith(b'plonk'):
+        log('%s: Wine ended the run with %d and %r; once more' % (what, code, err))
+        result = run(command)
+    return result
+
+
 def same_run(linux_command, wine_command, what):
-    linux, wine = run(linux_command), run(wine_command)
+    linux, wine = run(linux_command), wine_run(wine_command, what)
     for label, x, y in zip(('exit status', 'standard output', 'standard error'), linux, wine):
         if x != y:
             # What each side said, so that a failure of Wine's own can be told from ours.
