@@ -729,6 +729,21 @@ async function checkFailures(browser, port) {
           `${what}: the page says "${shown}" and stays responsive`);
     await context.close();
   }
+  // The game failing while it plays (a trap of its wasm, as a wait ends) stops it visibly.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${port}/?test&nosw`, { waitUntil: 'load', timeout: 30000 });
+  await poll(() => page.evaluate(() => plonkTest.figures.frames > 0), 8000);
+  await page.evaluate(() => {
+    Module.plonkAfterRun = () => { throw new WebAssembly.RuntimeError('unreachable'); };
+  });
+  const stopped = await poll(() => page.evaluate(() => {
+    const f = document.getElementById('failure');
+    return !f.hidden && f.textContent.replace(/\s+/g, ' ').trim();
+  }), 5000, 50);
+  check(stopped && /The game stopped/.test(stopped) && /unreachable/.test(stopped),
+        `a trap while the game plays: the page says "${stopped}"`);
+  await context.close();
 }
 
 // serve.js sends a folder without its slash to the folder, and make web-serve takes a port.

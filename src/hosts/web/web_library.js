@@ -38,9 +38,16 @@ mergeInto(LibraryManager.library, {
         if (done) return;
         // Delays are whole milliseconds: round up, so a wait never ends before its instant.
         var delay = Math.max(0, Math.ceil(deadlineMs - performance.now()));
-        // (A task left over from a wait a key ended finds it done.)
-        if (tasks) tasks.postTask(function () { wake(true); }, { delay: delay });
-        else timer = setTimeout(wake, delay, true);
+        // (A task left over from a wait a key ended finds it done. An error in the game would
+        // only reject the task's promise: it is thrown again from a timer, where the page's
+        // error handler sees it, as it sees one from a timer's wait.)
+        if (tasks) {
+          tasks.postTask(function () { wake(true); }, { delay: delay }).catch(function (e) {
+            setTimeout(function () { throw e; });
+          });
+        } else {
+          timer = setTimeout(wake, delay, true);
+        }
       }
       // Browsers hold a timer set from the fifth timer's callback in a row to at least 4 ms:
       // without the scheduler's tasks every fourth is set from a message instead, which is no
