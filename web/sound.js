@@ -20,7 +20,7 @@
   // Resting: suspended by the page for a silence. The audio clock stood still meanwhile, so
   // it is placed afresh once it moves on from where it stopped.
   const restAfterMs = 200;  // past the last tone's tail (the latency) and short gaps
-  let resting = false, silentSince = NaN, stoodAt = -1, resumedAt = 0, retry = 0;
+  let resting = false, silentSince = NaN, stoodAt = 0, resumedAt = 0, retry = 0;
   // (Counted for the tests: rests, wakes, and tones that a wake set after they were due.)
   let waking = false;
   figures.rests = figures.wakes = figures.lateWakes = 0;
@@ -170,6 +170,7 @@
       return;
     }
     audio = new Context({ latencyHint: 'interactive' });
+    resumedAt = performance.now();
     // (The test's stand-in for a browser that holds the sound until a gesture.)
     if (testing && params.has('held')) audio.suspend();
     oscillator = audio.createOscillator();
