@@ -1,6 +1,6 @@
 // Where the page's CPU goes while the game plays by itself in headless Chromium.
 //   node bench/web_cpu.js [--site build/web] [--chromium chromium] [--seconds 60]
-//                         [--settle 3] [--query test] [--away yes]
+//                         [--settle 3] [--query test] [--away yes] [--runs 1]
 // Serves the page (web/serve.js), leaves the title, switches autoplay on (Alt held while 2 5 0
 // is typed on the keypad), lets it settle and then reads the CPU time of every Chromium process
 // from /proc at the start and end of the window, by kind (browser, renderer, GPU, audio and
@@ -8,7 +8,9 @@
 // waits' lateness; for each kind, its busiest threads by name. Shares are in percent of one
 // core. puppeteer-core comes from tests/web
 // (bash tests/web/install.sh). --query adds to the address (e.g. test&nopause); --away yes
-// measures the page paused (the window's focus lost) instead.
+// measures the page paused (the window's focus lost) instead. --runs repeats the whole run (a
+// fresh browser each time, and another game: the game seeds its serves from the clock) and ends
+// with the median and range.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -18,7 +20,7 @@ const root = path.resolve(__dirname, '..');
 const { sleep, startServer, launchChromium } = require(path.join(root, 'tests/web/harness.js'));
 
 const args = { site: path.join(root, 'build/web'), chromium: 'chromium', seconds: '60',
-               settle: '3', query: 'test', away: 'no' };
+               settle: '3', query: 'test', away: 'no', runs: '1' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in args) || i + 1 >= process.argv.length) {
@@ -27,9 +29,13 @@ for (let i = 2; i < process.argv.length; i += 2) {
   }
   args[name] = process.argv[i + 1];
 }
-const seconds = Number(args.seconds), settle = Number(args.settle);
+const seconds = Number(args.seconds), settle = Number(args.settle), runs = Number(args.runs);
 if (!(seconds > 0) || !(settle >= 0)) {
   console.error('web_cpu: --seconds and --settle take a number of seconds');
+  process.exit(2);
+}
+if (!Number.isInteger(runs) || runs < 1) {
+  console.error('web_cpu: --runs takes a whole number of runs, 1 or more');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(args.site, 'index.html'))) {
@@ -103,7 +109,7 @@ function byKind(before, after) {
   return out;
 }
 
-async function main() {
+async function run() {
   const { server, port } = await startServer(args.site);
   const browser = await launchChromium(args.chromium, {
     userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-web-cpu-')),
@@ -144,10 +150,23 @@ async function main() {
       const w = end.waits;
       console.log(`  waits: ${w.count - start.waits.count} timed in the window; lateness so far p50 ${w.p50} ms, p99 ${w.p99} ms, max ${w.max.toFixed(2)} ms`);
     }
+    return { total: 100 * total / wall, main: 100 * (end.task - start.task) / wall };
   } finally {
     await browser.close();
     server.kill();
   }
+}
+
+async function main() {
+  const results = [];
+  for (let i = 0; i < runs; ++i) results.push(await run());
+  if (runs === 1) return;
+  const summary = (key) => {
+    const v = results.map((r) => r[key]).sort((a, b) => a - b);
+    const median = v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+    return `median ${median.toFixed(1)}% (${v[0].toFixed(1)}-${v[v.length - 1].toFixed(1)}%)`;
+  };
+  console.log(`web_cpu: ${runs} runs: all Chromium processes ${summary('total')}, the page's main thread ${summary('main')}`);
 }
 
 main().catch((e) => {

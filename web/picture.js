@@ -101,13 +101,14 @@
   }
   // The game drew: the picture goes on the canvases when the game sleeps, in the same task (the
   // shown canvas is desynchronized, so that costs the page no frame of its own, where an
-  // animation frame costs a commit of the page's layers each time). Pictures are held to one in
-  // 16 ms, a frame of a 60 Hz display: in play the game draws 80-100 a second, more than a
-  // display shows, and each picture costs the browser a frame of its own (together about a
-  // quarter of the page's CPU). So in play a picture goes up about every 20 ms, every other one
-  // of the game's. A picture that soon after the last waits for the game's next sleep, unless
+  // animation frame costs a commit of the page's layers each time). In play the game draws
+  // 80-100 pictures a second, and each one shown costs the browser a frame of its own, about
+  // 1.5 ms over its processes whatever its size (together half of the page's CPU). So pictures
+  // are held to one in 25 ms: in play one goes up every 30 ms, every third of the game's, evenly.
+  // "Smoother motion" holds them to one in 16 ms, a frame of a 60 Hz display: every other one,
+  // every 20 ms. A picture that soon after the last waits for the game's next sleep, unless
   // that is later still.
-  const displayFrameMs = 16;
+  const frameMs = () => (window.plonkSettings && plonkSettings.smooth() ? 16 : 25);
   let lastDrawn = -Infinity;
   function ask() {
     if (pending) return;
@@ -117,8 +118,8 @@
   }
   page.on('ran', (nextWakeMs) => {
     if (!pending) return;
-    const now = performance.now();
-    if (now - lastDrawn >= displayFrameMs || nextWakeMs - lastDrawn > 1.5 * displayFrameMs) draw();
+    const now = performance.now(), least = frameMs();
+    if (now - lastDrawn >= least || nextWakeMs - lastDrawn > 1.5 * least) draw();
   });
   page.drawNow = draw;
   // Puts the game's latest picture on the canvases now, not at the next animation frame.

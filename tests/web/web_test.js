@@ -239,8 +239,10 @@ async function main() {
     if (figureSeconds > 0) figures = await measure(page, browser, figureSeconds);
 
     // A browser without the scheduler's delayed tasks: the waits go by timers and messages and
-    // keep time as well.
-    const untasked = await page.evaluate(async () => {
+    // keep time as well. (Up to three tries for a second of the game's short waits: a lost
+    // ball's pause or a tune has few.)
+    let untasked = null;
+    for (let i = 0; i < 3 && !(untasked && untasked.waits > 50); ++i) untasked = await page.evaluate(async () => {
       const tasks = window.scheduler;
       window.scheduler = undefined;
       const a = plonkTest.waits(), t = performance.now();
@@ -394,6 +396,30 @@ async function checkQuietPlay(page) {
   });
   check(seen.asked === 0 && seen.drawn > 0 && seen.audio === 'oscillator',
         `in play the page draws ${seen.drawn} pictures in 1 s asking for ${seen.asked} animation frames, and the sound is an ${seen.audio}`);
+  // Pictures are held to one in 25 ms (in play one every 30 ms); "Smoother motion" in the
+  // settings holds them to one in 16 ms, so more go up. (Up to three tries: a lost ball's pause
+  // draws nothing for a while.)
+  const drawnIn1s = async () => {
+    const before = await page.evaluate(() => plonkTest.figures.frames);
+    await sleep(1000);
+    return (await page.evaluate(() => plonkTest.figures.frames)) - before;
+  };
+  const toggleSmooth = async () => {
+    await page.click('#settings');
+    await page.click('#settingsSmooth');
+    await page.click('#settingsClose');
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+  };
+  let held = 0, smoother = 0;
+  for (let i = 0; i < 3 && !(held > 0 && held <= 42 && smoother > held); ++i) {
+    held = await drawnIn1s();
+    await toggleSmooth();
+    smoother = await drawnIn1s();
+    await toggleSmooth();
+  }
+  check(held > 0 && held <= 42 && smoother > held &&
+        await page.evaluate(() => !plonkSettings.smooth()),
+        `in play ${held} pictures go up in 1 s (at most one in 25 ms), ${smoother} with "Smoother motion"`);
   // Between the game's tones the output rests, and the next tone wakes it in time to be heard
   // whole (set on the audio clock before it is due; one late wake is let pass, for a loaded
   // machine).
