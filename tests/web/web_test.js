@@ -239,10 +239,11 @@ async function main() {
     if (figureSeconds > 0) figures = await measure(page, browser, figureSeconds);
 
     // A browser without the scheduler's delayed tasks: the waits go by timers and messages and
-    // keep time as well. (Up to three tries for a second of the game's short waits: a lost
-    // ball's pause or a tune has few.)
+    // keep time as well. (Up to three tries for a second with more than 20 waits: in play there
+    // are about 100, in a tune or between levels about 30 for seconds, in a lost ball's pause
+    // none.)
     let untasked = null;
-    for (let i = 0; i < 3 && !(untasked && untasked.waits > 50); ++i) untasked = await page.evaluate(async () => {
+    for (let i = 0; i < 3 && !(untasked && untasked.waits > 20); ++i) untasked = await page.evaluate(async () => {
       const tasks = window.scheduler;
       window.scheduler = undefined;
       const a = plonkTest.waits(), t = performance.now();
@@ -252,7 +253,7 @@ async function main() {
       return { game: (b.lastPeriod - a.lastPeriod) * 2048 / 1193182, seconds, waits: b.count - a.count,
                late: b.lastLateMs };
     });
-    check(Math.abs(untasked.game - untasked.seconds) < 0.1 && untasked.waits > 50 && untasked.late < 20,
+    check(Math.abs(untasked.game - untasked.seconds) < 0.1 && untasked.waits > 20 && untasked.late < 20,
           `without the browser's scheduler the waits keep time by timers (${untasked.waits} waits, ${untasked.game.toFixed(2)} s of game in ${untasked.seconds.toFixed(2)} s, the last ${untasked.late.toFixed(2)} ms late)`);
 
     // A stalled page (a tab in the background, a busy machine) goes on where it was: the
