@@ -15,6 +15,7 @@
 
 #include "file_text.hpp"
 #include "game/game.hpp"
+#include "game_started.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
 #include "hosts/sdl/settings/config_settings.hpp"
 #include "platform/platform.hpp"
@@ -72,11 +73,9 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
   options.settings = ReadSettings("[keys]\nRight = D\nvolume_up = Keypad +\n", "t", warnings);
   ASSERT_TRUE(warnings.empty());
 
-  std::thread player([] {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while ((SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
+  GameStarted started;
+  std::thread player([&] {
+    started.Wait(20s);
     std::this_thread::sleep_for(1500ms);
     Press(SDLK_d, SDL_SCANCODE_D, "d");   // leaves the title
     std::this_thread::sleep_for(2500ms);  // the stage caption
@@ -91,7 +90,10 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   });
-  const int code = RunSdlProgram(options, WindowIcon{}, RealGame);
+  const int code = RunSdlProgram(options, WindowIcon{}, [&](Platform& platform) {
+    started.Mark();
+    RealGame(platform);
+  });
   player.join();
   ASSERT_EQ(code, 0);
 
