@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   options.applicationId = plonk::kAppId;
   // The settings file never stops the game: what it gets wrong is said, and the default used.
   options.configFile =
-      options.config.empty() ? plonk::DefaultConfigPath() : std::filesystem::path(options.config);
+      options.config.empty() ? plonk::DefaultConfigPath() : plonk::PathOfUtf8(options.config);
   std::vector<std::string> warnings;
   options.settings = plonk::LoadSettings(options.configFile, warnings);
   for (const std::string& warning : warnings)

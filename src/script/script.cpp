@@ -241,7 +241,7 @@ class Parser {
 }  // namespace
 
 Script ParseScript(std::string_view text) {
-  return Parser().Parse(text);
+  return Parser().Parse(WithoutByteOrderMark(text));
 }
 
 std::int64_t EndPeriod(const Script& script) {

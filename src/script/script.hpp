@@ -46,9 +46,14 @@ class ScriptError : public std::runtime_error {
 inline constexpr int kMinSoundRate = 8000;
 inline constexpr int kMaxSoundRate = 192000;
 
-// Parses a whole script. Any bytes at all are accepted as input; a bad line throws ScriptError,
-// and so do a film started under a name that is already running and a cut of a film that is
-// not running.
+// The text without the UTF-8 byte-order mark an editor (Notepad) may put before its first line.
+constexpr std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+// Parses a whole script, a byte-order mark before it skipped. Any bytes at all are accepted as
+// input; a bad line throws ScriptError, and so do a film started under a name that is already
+// running and a cut of a film that is not running.
 Script ParseScript(std::string_view text);
 
 // The period at which a run of this script ends unless the program ends first: its first

@@ -2,6 +2,7 @@
 // and the window's place written back without disturbing what the player wrote.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "hosts/sdl/session/options.hpp"
 #include "hosts/sdl/settings/config_file.hpp"
 #include "hosts/sdl/settings/config_settings.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 namespace {
@@ -261,7 +263,7 @@ TEST_F(ConfigFolder, TheWindowsPlaceIsWrittenBackOnlyWhereItMayBe) {
   const auto path = folder_ / "sub" / "plonk.conf";
   std::string error;
   // Missing: created, folder and all, and read back without a warning.
-  ASSERT_TRUE(SaveWindowPlace(path, {800, 600, 10, 20}, error)) << error;
+  ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{800, 600, 10, 20}, {}}, error)) << error;
   std::vector<std::string> warnings;
   const Settings back = LoadSettings(path, warnings);
   EXPECT_TRUE(warnings.empty());
@@ -273,22 +275,22 @@ TEST_F(ConfigFolder, TheWindowsPlaceIsWrittenBackOnlyWhereItMayBe) {
   // The player's own lines stay; only the window's keys change.
   const std::string mine = "# keep me\n[keys]\nUp = Space\n[window]\nwidth = 800 # mine\n";
   WriteAll(path, mine);
-  ASSERT_TRUE(SaveWindowPlace(path, {1000, 750, -5, 0}, error)) << error;
+  ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{1000, 750, -5, 0}, {}}, error)) << error;
   EXPECT_EQ(ReadAll(path),
             "# keep me\n[keys]\nUp = Space\n[window]\nwidth = 1000 # mine\nheight = 750\n"
             "x = -5\ny = 0\n");
   // Saying the same again leaves the file alone; a size below the smallest is saved as that.
   const auto before = std::filesystem::last_write_time(path);
-  ASSERT_TRUE(SaveWindowPlace(path, {1000, 750, -5, 0}, error));
+  ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{1000, 750, -5, 0}, {}}, error));
   EXPECT_EQ(std::filesystem::last_write_time(path), before);
-  ASSERT_TRUE(SaveWindowPlace(path, {100, 100, 0, 0}, error));
+  ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{100, 100, 0, 0}, {}}, error));
   EXPECT_NE(ReadAll(path).find("width = 320 # mine\nheight = 240\n"), std::string::npos);
   for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
     EXPECT_EQ(entry.path().filename(), "plonk.conf") << "a file left beside it";
 
   // The printed settings saved as they are: the place fills in their placeholders.
   WriteAll(path, SettingsText(Settings{}));
-  ASSERT_TRUE(SaveWindowPlace(path, {640, 480, 7, 8}, error)) << error;
+  ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{640, 480, 7, 8}, {}}, error)) << error;
   Settings placed;
   placed.width = 640;
   placed.height = 480;
@@ -301,15 +303,160 @@ TEST_F(ConfigFolder, TheWindowsPlaceIsWrittenBackOnlyWhereItMayBe) {
   WriteAll(real, "[window]\n");
   const auto link = folder_ / "link.conf";
   std::filesystem::create_symlink(real, link);
-  ASSERT_TRUE(SaveWindowPlace(link, {640, 480, 1, 2}, error)) << error;
+  ASSERT_TRUE(WriteBackSettings(link, {WindowPlace{640, 480, 1, 2}, {}}, error)) << error;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadAll(real), "[window]\nwidth = 640\nheight = 480\nx = 1\ny = 2\n");
 
   // A file that cannot be read is not replaced.
   const auto folder = folder_ / "a-folder.conf";
   std::filesystem::create_directories(folder);
-  EXPECT_TRUE(SaveWindowPlace(folder, {640, 480, 1, 2}, error));
+  EXPECT_TRUE(WriteBackSettings(folder, {WindowPlace{640, 480, 1, 2}, {}}, error));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// The file as it lies, in UTF-16 of either order with its mark.
+std::string Utf16(std::string_view ascii, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : ascii) {
+    out += little ? c : '\0';
+    out += little ? '\0' : c;
+  }
+  return out;
+}
+
+std::filesystem::perms ModeOf(const std::filesystem::path& path) {
+  return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+TEST_F(ConfigFolder, TheFileIsThePlayersWhateverItIsAndWhereverItLies) {
+  using std::filesystem::perms;
+  enum class Lies {
+    Plain,
+    ReadOnly,
+    InReadOnlyFolder,
+    MissingInReadOnlyFolder,
+    DanglingLink,
+    LinkToLink
+  };
+  struct Case {
+    const char* name;
+    Lies lies;
+    std::string before;  // the file's bytes (none for a missing file)
+    std::string after;   // the file's bytes at the end
+    const char* error;   // what the one line says after the path, or nothing
+  };
+  const std::string place = "width = 640\nheight = 480\nx = 1\ny = 2\n";
+  const Case cases[] = {
+      {"a comment right after the =", Lies::Plain, "[window]\nwidth = # note\n",
+       "[window]\nwidth = 640 # note\nheight = 480\nx = 1\ny = 2\n", nullptr},
+      {"read-only", Lies::ReadOnly, "[window]\n", "[window]\n",
+       " is read-only: the window's place was not kept"},
+      {"in a read-only folder", Lies::InReadOnlyFolder, "[window]\n", "[window]\n",
+       " is read-only: the window's place was not kept"},
+      {"missing in a read-only folder", Lies::MissingInReadOnlyFolder, "", "",
+       " is read-only: the window's place was not kept"},
+      {"a dangling link: its target made", Lies::DanglingLink, "",
+       "# plonk's settings: plonk --print-config shows every one, with its default.\n\n"
+       "[window]\n" +
+           place,
+       nullptr},
+      {"a link to a link", Lies::LinkToLink, "[window]\n", "[window]\n" + place, nullptr},
+      {"a UTF-8 mark", Lies::Plain, "\xEF\xBB\xBF[window]\r\n",
+       "\xEF\xBB\xBF[window]\r\nwidth = 640\r\nheight = 480\r\nx = 1\r\ny = 2\r\n", nullptr},
+      {"UTF-16, little end first", Lies::Plain, Utf16("[window]\r\nx = 5\r\n", true),
+       Utf16("[window]\r\nx = 1\r\nwidth = 640\r\nheight = 480\r\ny = 2\r\n", true), nullptr},
+      {"UTF-16, big end first", Lies::Plain, Utf16("[window]\n", false),
+       Utf16("[window]\n" + place, false), nullptr},
+      {"UTF-16 with an odd byte", Lies::Plain, Utf16("[window]\n", true) + "x",
+       Utf16("[window]\n", true) + "x",
+       " is not all UTF-16 text, so it stays as it is: the window's place was not kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto where = folder_ / "case";
+    std::filesystem::remove_all(where);
+    std::filesystem::create_directories(where);
+    auto file = where / "plonk.conf";  // the file written at the end
+    auto named = file;                 // the name the game is given
+    if (c.lies == Lies::DanglingLink || c.lies == Lies::LinkToLink) {
+      std::filesystem::create_directories(where / "real");
+      file = where / "real" / "plonk.conf";
+      named = where / "link.conf";
+      std::filesystem::create_symlink("real/plonk.conf",
+                                      c.lies == Lies::LinkToLink ? where / "middle.conf" : named);
+      if (c.lies == Lies::LinkToLink) std::filesystem::create_symlink("middle.conf", named);
+    }
+    if (!c.before.empty()) WriteAll(file, c.before);
+    if (c.lies == Lies::ReadOnly) std::filesystem::permissions(file, perms::owner_read);
+    if (c.lies == Lies::InReadOnlyFolder || c.lies == Lies::MissingInReadOnlyFolder)
+      std::filesystem::permissions(where, perms::owner_read | perms::owner_exec);
+    const auto modeBefore = c.before.empty() ? perms::none : ModeOf(file);
+
+    std::string error;
+    const bool kept = WriteBackSettings(named, {WindowPlace{640, 480, 1, 2}, {}}, error);
+    EXPECT_EQ(kept, c.error == nullptr);
+    EXPECT_EQ(error, c.error == nullptr ? "" : named.string() + c.error);
+    if (c.after.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+      EXPECT_EQ(ReadAll(file), c.after);
+    }
+    if (!c.before.empty()) {
+      EXPECT_EQ(ModeOf(file), modeBefore);
+    }
+    if (named != file) {
+      EXPECT_TRUE(std::filesystem::is_symlink(named));
+    }
+    std::filesystem::permissions(where, perms::owner_all);
+    // What is read back is what was written, the marks and UTF-16 taken as they are.
+    if (kept) {
+      std::vector<std::string> warnings;
+      const Settings back = LoadSettings(named, warnings);
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+      EXPECT_EQ(back.x, 1);
+      EXPECT_EQ(back.width, 640);
+    }
+  }
+}
+
+TEST_F(ConfigFolder, TheVolumeGoesBackBesideThePlaceAndTheNewFileHasTheOldModeFromTheStart) {
+  const auto path = folder_ / "plonk.conf";
+  WriteAll(path, "[sound]\nvolume = 100 # loud\n[keys]\n");
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::string error;
+  ASSERT_TRUE(WriteBackSettings(path, {std::nullopt, 40}, error)) << error;
+  EXPECT_EQ(ReadAll(path), "[sound]\nvolume = 40 # loud\n[keys]\n");
+  EXPECT_EQ(ModeOf(path), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{640, 480, 1, 2}, 50}, error)) << error;
+  std::vector<std::string> warnings;
+  const Settings back = LoadSettings(path, warnings);
+  EXPECT_EQ(back.volume, 50);
+  EXPECT_EQ(back.y, 2);
+
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  EXPECT_FALSE(WriteBackSettings(path, {WindowPlace{800, 600, 1, 2}, 60}, error));
+  EXPECT_EQ(error,
+            path.string() + " is read-only: the window's place and the volume were not kept");
+  EXPECT_FALSE(WriteBackSettings(path, {std::nullopt, 60}, error));
+  EXPECT_EQ(error, path.string() + " is read-only: the volume was not kept");
+  // Saying what the file says already is no write, read-only or not.
+  EXPECT_TRUE(WriteBackSettings(path, {std::nullopt, 50}, error));
+
+  // A new file is made in its final mode, whatever the umask, before a byte is in it.
+  const auto fresh = folder_ / "fresh";
+  const mode_t umask = ::umask(077);
+  const int fd = CreateNewFile(fresh, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_write |
+                                          std::filesystem::perms::group_read);
+  ::umask(umask);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ModeOf(fresh), std::filesystem::perms::owner_read |
+                               std::filesystem::perms::owner_write |
+                               std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::file_size(fresh), 0u);
+  CloseFile(fd);
+  EXPECT_LT(CreateNewFile(fresh, std::filesystem::perms::owner_all), 0) << "one of that name";
 }
 
 TEST_F(ConfigFolder, AFileThatCannotBeReadIsOneWarningAndTheDefaults) {

@@ -70,7 +70,8 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
   options.record = (work / "keys.txt").string();
   options.configFile = work / "plonk.conf";
   std::vector<std::string> warnings;
-  options.settings = ReadSettings("[keys]\nRight = D\nvolume_up = Keypad +\n", "t", warnings);
+  options.settings = ReadSettings("[keys]\nRight = D\nvolume_up = Keypad +\n[sound]\nvolume = 50\n",
+                                  "t", warnings);
   ASSERT_TRUE(warnings.empty());
 
   GameStarted started;
@@ -131,13 +132,14 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
   EXPECT_GT(first, 0) << script;
   EXPECT_GT(last, first) << "D did not move the paddle\n" << script;
 
-  // The window's size and place, written back at the end.
+  // The window's size and place, and the volume the player set, written back at the end.
   warnings.clear();
   const Settings back = LoadSettings(options.configFile, warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_GE(back.width, 320);
   EXPECT_GE(back.height, 240);
   EXPECT_TRUE(back.x && back.y);
+  EXPECT_EQ(back.volume, 60);
   std::filesystem::remove_all(work);
 }
 

@@ -83,8 +83,9 @@ class Session {
   // Instead of Run: watches a recording in the window (plonk --play), a game taken over
   // recorded by the session's recorder.
   int Watch(WatchScript watched, const std::function<void(Platform&)>& game);
-  // The window's size and place back into the settings file, for the next start.
-  void KeepWindowPlace();
+  // The window's size and place, and the volume set with F9 or F10, back into the settings
+  // file, for the next start.
+  void KeepSettings();
   bool WindowOpen() const { return presenter_.Window() != nullptr; }
 
   // Called from the display's error handler on the thread that found the display gone: tells

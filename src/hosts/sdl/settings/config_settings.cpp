@@ -6,6 +6,7 @@
 
 #include "hosts/sdl/session/options.hpp"
 #include "hosts/sdl/settings/config_file.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -293,19 +294,19 @@ Settings ReadSettings(std::string_view text, std::string_view fileName,
 
 Settings LoadSettings(const std::filesystem::path& path, std::vector<std::string>& warnings) {
   if (path.empty()) return {};
-  std::string text;
+  ConfigText text;
   std::string error;
   switch (ReadConfigFile(path, text, error)) {
     case ConfigRead::Missing:
       return {};
     case ConfigRead::Unreadable:
-      warnings.push_back("plonk: " + path.string() + ": cannot be read (" + error +
+      warnings.push_back("plonk: " + Utf8OfPath(path) + ": cannot be read (" + error +
                          "); using the default settings");
       return {};
     case ConfigRead::Read:
       break;
   }
-  return ReadSettings(text, path.string(), warnings);
+  return ReadSettings(text.text, Utf8OfPath(path), warnings);
 }
 
 void ApplyCommandLine(const ProgramOptions& options, Settings& settings) {
@@ -377,39 +378,53 @@ std::string SettingsText(const Settings& s) {
   return text;
 }
 
-bool SaveWindowPlace(const std::filesystem::path& path, const WindowPlace& place,
-                     std::string& error) {
-  if (path.empty()) return true;
-  std::string text;
+namespace {
+
+// What the line says was lost when nothing could be written back.
+std::string NotKept(const SettingsWriteBack& back) {
+  if (back.place && back.volume) return "the window's place and the volume were not kept";
+  return back.place ? "the window's place was not kept" : "the volume was not kept";
+}
+
+}  // namespace
+
+bool WriteBackSettings(const std::filesystem::path& path, const SettingsWriteBack& back,
+                       std::string& error) {
+  if (path.empty() || (!back.place && !back.volume)) return true;
+  ConfigText text;
   switch (ReadConfigFile(path, text, error)) {
     case ConfigRead::Unreadable:
       return true;  // not ours to replace
     case ConfigRead::Missing:
-      text =
-          "# plonk's settings: plonk --print-config shows every one, with its default.\n"
-          "\n";
+      // A blank line comes before the first section.
+      text.text = "# plonk's settings: plonk --print-config shows every one, with its default.\n";
       break;
-    case ConfigRead::Read: {
-      std::vector<std::string> ignored;
-      const Settings now = ReadSettings(text, path.string(), ignored);
-      if (now.width == std::clamp(place.width, kMinWidth, kMaxSide) &&
-          now.height == std::clamp(place.height, kMinHeight, kMaxSide) && now.x == place.x &&
-          now.y == place.y)
-        return true;
+    case ConfigRead::Read:
       break;
-    }
   }
   // Within what the file may say, so that the next start reads it without a warning.
-  const int width = std::clamp(place.width, kMinWidth, kMaxSide);
-  const int height = std::clamp(place.height, kMinHeight, kMaxSide);
-  const int x = std::clamp(place.x, -kMaxCoordinate, kMaxCoordinate);
-  const int y = std::clamp(place.y, -kMaxCoordinate, kMaxCoordinate);
-  const std::string updated = SetConfigValues(text, "window",
-                                              {{"width", std::to_string(width)},
-                                               {"height", std::to_string(height)},
-                                               {"x", std::to_string(x)},
-                                               {"y", std::to_string(y)}});
-  return ReplaceConfigFile(path, updated, error);
+  std::vector<std::pair<std::string, std::string>> window;
+  if (back.place) {
+    window = {{"width", std::to_string(std::clamp(back.place->width, kMinWidth, kMaxSide))},
+              {"height", std::to_string(std::clamp(back.place->height, kMinHeight, kMaxSide))},
+              {"x", std::to_string(std::clamp(back.place->x, -kMaxCoordinate, kMaxCoordinate))},
+              {"y", std::to_string(std::clamp(back.place->y, -kMaxCoordinate, kMaxCoordinate))}};
+  }
+  std::vector<std::pair<std::string, std::string>> sound;
+  if (back.volume) sound = {{"volume", std::to_string(std::clamp(*back.volume, 0, kMaxVolume))}};
+  std::string updated = text.text;
+  if (!window.empty()) updated = SetConfigValues(updated, "window", window);
+  if (!sound.empty()) updated = SetConfigValues(updated, "sound", sound);
+  if (updated == text.text) return true;  // it says so already
+  if (!text.whole) {
+    error = Utf8OfPath(path) + " is not all UTF-16 text, so it stays as it is: " + NotKept(back);
+    return false;
+  }
+  if (!ConfigWritable(path)) {
+    error = Utf8OfPath(path) + " is read-only: " + NotKept(back);
+    return false;
+  }
+  return ReplaceConfigFile(path, updated, text.encoding, error);
 }
 
 }  // namespace plonk

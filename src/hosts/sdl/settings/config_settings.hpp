@@ -64,11 +64,19 @@ void ApplyCommandLine(const ProgramOptions& options, Settings& settings);
 // Every setting with its comment, as plonk --print-config shows it: a file to start from.
 std::string SettingsText(const Settings& settings);
 
-// Writes the window's size and place back into the file, creating it when missing, changing
-// only those keys (every other line, comment and order stays). Nothing is written when the file
-// cannot be read (it might be the player's) or already says the same. False with error when the
-// write failed.
-bool SaveWindowPlace(const std::filesystem::path& path, const WindowPlace& place,
-                     std::string& error);
+// What the game keeps in the settings file as it closes: the window's size and place (none when
+// it is fullscreen, maximised or minimised), and the volume when F9 or F10 moved it.
+struct SettingsWriteBack {
+  std::optional<WindowPlace> place;
+  std::optional<int> volume;
+};
+
+// Writes these back into the file, creating it when missing, changing only those keys (every
+// other line, comment, order and the file's encoding stay). Nothing is written when the file
+// cannot be read (it might be the player's) or already says the same. False with error, one
+// line saying what was not kept, when the file or its folder is read-only, when it holds bytes
+// that are not UTF-16 text in a UTF-16 file, or when the write failed.
+bool WriteBackSettings(const std::filesystem::path& path, const SettingsWriteBack& back,
+                       std::string& error);
 
 }  // namespace plonk
