@@ -1,4 +1,4 @@
-#include "hosts/sdl/settings/config_file.hpp"
+#include "settings/config_file.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,12 +1,11 @@
-#include "hosts/sdl/settings/config_settings.hpp"
+#include "settings/config_settings.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
-#include "hosts/sdl/session/options.hpp"
-#include "hosts/sdl/settings/config_file.hpp"
 #include "os/os.hpp"
+#include "settings/config_file.hpp"
 
 namespace plonk {
 
@@ -37,14 +36,22 @@ std::string YesNoText(bool value) {
   return value ? "yes" : "no";
 }
 
-// A key's name in the settings: SDL's, except the comma, which separates names in a list.
-std::string KeyLabel(SDL_Keycode key) {
-  return key == SDLK_COMMA ? "Comma" : KeyName(key);
+// A key's name in the settings: the host's, except the comma, which separates names in a list.
+std::string KeyLabel(const ControlNames& names, int key) {
+  const std::string name = names.KeyName(key);
+  return name == "," ? "Comma" : name;
 }
 
-std::optional<SDL_Keycode> KeyFromLabel(std::string_view name) {
-  if (ConfigLower(name) == "comma") return SDLK_COMMA;
-  return KeyNamed(name);
+std::optional<int> KeyFromLabel(const ControlNames& names, std::string_view name) {
+  return names.KeyNamed(ConfigLower(name) == "comma" ? "," : name);
+}
+
+// Each control's list: the settings', else the host's default.
+std::vector<int> KeysOf(const Settings& s, const ControlNames& names, std::size_t i) {
+  return s.bindings.keys[i].value_or(names.DefaultKeys(static_cast<Control>(i)));
+}
+std::vector<int> ButtonsOf(const Settings& s, const ControlNames& names, std::size_t i) {
+  return s.bindings.buttons[i].value_or(names.DefaultButtons(static_cast<Control>(i)));
 }
 
 template <typename T, typename Name>
@@ -74,12 +81,13 @@ std::vector<std::string_view> SplitList(std::string_view value) {
 struct BindingLine {
   int line;
   Control control;
-  std::vector<int> items;  // SDL_Keycode or SDL_GameControllerButton
+  std::vector<int> items;  // the host's key or button codes
 };
 
 class Reader {
  public:
-  explicit Reader(std::string_view fileName) : fileName_(fileName) {}
+  Reader(std::string_view fileName, const ControlNames& names)
+      : fileName_(fileName), names_(names) {}
 
   void Warn(int line, const std::string& what) {
     warnings_.emplace_back(
@@ -167,15 +175,11 @@ class Reader {
     BindingLine line{entry.line, *control, {}};
     const std::size_t index = static_cast<std::size_t>(*control);
     for (const std::string_view name : SplitList(entry.value)) {
-      std::optional<int> item;
-      if (pad) {
-        if (const auto button = ButtonNamed(name)) item = static_cast<int>(*button);
-      } else {
-        if (const auto key = KeyFromLabel(name)) item = static_cast<int>(*key);
-      }
+      const std::optional<int> item = pad ? names_.ButtonNamed(name) : KeyFromLabel(names_, name);
       if (!item) {
-        const std::string def = pad ? ListText(s.bindings.buttons[index], ButtonName)
-                                    : ListText(s.bindings.keys[index], KeyLabel);
+        const std::string def =
+            pad ? ListText(ButtonsOf(s, names_, index), [&](int b) { return Label(true, b); })
+                : ListText(KeysOf(s, names_, index), [&](int k) { return Label(false, k); });
         Warn(entry.line, std::string(pad ? "unknown button" : "unknown key") + " \"" +
                              std::string(name) + "\" for " + std::string(ControlName(*control)) +
                              "; using the default, " + (def.empty() ? "none" : def));
@@ -197,9 +201,9 @@ class Reader {
   }
 
   // The lines win over the defaults; of two lines, the first to name a key keeps it.
-  template <typename T>
   void Resolve(const std::vector<BindingLine>& lines, bool pad,
-               std::array<std::vector<T>, kControls>& lists) {
+               std::array<std::vector<int>, kControls>& lists) {
+    using T = int;
     // A control given twice: its last line counts.
     std::map<Control, const BindingLine*> last;
     for (const BindingLine& line : lines)
@@ -214,8 +218,7 @@ class Reader {
       for (const int item : line.items) {
         const auto taken = owner.find(item);
         if (taken != owner.end()) {
-          const std::string name = pad ? ButtonName(static_cast<SDL_GameControllerButton>(item))
-                                       : KeyLabel(static_cast<SDL_Keycode>(item));
+          const std::string name = Label(pad, item);
           Warn(line.line, name + " is already bound to " +
                               std::string(ControlName(taken->second.first)) + " on line " +
                               std::to_string(taken->second.second) + ", which keeps it; " +
@@ -235,9 +238,7 @@ class Reader {
       }
       if (result[i].empty() && !lists[i].empty()) {
         const auto& [taker, line] = owner[static_cast<int>(lists[i].front())];
-        const std::string name =
-            pad ? ButtonName(static_cast<SDL_GameControllerButton>(lists[i].front()))
-                : KeyLabel(static_cast<SDL_Keycode>(lists[i].front()));
+        const std::string name = Label(pad, lists[i].front());
         Warn(line, std::string(ControlName(static_cast<Control>(i))) + " is left without " +
                        (pad ? "a button" : "a key") + ": its default, " + name + ", is bound to " +
                        std::string(ControlName(taker)) + " here");
@@ -246,8 +247,14 @@ class Reader {
     lists = result;
   }
 
+  // What a list's items are called in a message.
+  std::string Label(bool pad, int item) const {
+    return pad ? names_.ButtonName(item) : KeyLabel(names_, item);
+  }
+
  private:
   std::string_view fileName_;
+  const ControlNames& names_;
   std::vector<std::pair<int, std::string>> warnings_;
 };
 
@@ -264,10 +271,10 @@ int SteppedVolume(int volume, int step) {
   return std::clamp(from + step, 0, kMaxVolume);
 }
 
-Settings ReadSettings(std::string_view text, std::string_view fileName,
+Settings ReadSettings(std::string_view text, std::string_view fileName, const ControlNames& names,
                       std::vector<std::string>& warnings) {
   Settings s;
-  Reader reader(fileName);
+  Reader reader(fileName, names);
   const ConfigLines lines = ParseConfig(text);
   for (const ConfigProblem& problem : lines.problems)
     reader.Warn(problem.line, problem.what + "; it is left out");
@@ -286,13 +293,24 @@ Settings ReadSettings(std::string_view text, std::string_view fileName,
       reader.Unknown(entry);
     }
   }
-  reader.Resolve(keys, false, s.bindings.keys);
-  reader.Resolve(buttons, true, s.bindings.buttons);
+  std::array<std::vector<int>, kControls> keyLists;
+  std::array<std::vector<int>, kControls> buttonLists;
+  for (std::size_t i = 0; i < kControls; ++i) {
+    keyLists[i] = KeysOf(s, names, i);
+    buttonLists[i] = ButtonsOf(s, names, i);
+  }
+  reader.Resolve(keys, false, keyLists);
+  reader.Resolve(buttons, true, buttonLists);
+  for (std::size_t i = 0; i < kControls; ++i) {
+    s.bindings.keys[i] = keyLists[i];
+    s.bindings.buttons[i] = buttonLists[i];
+  }
   reader.TakeWarnings(warnings);
   return s;
 }
 
-Settings LoadSettings(const std::filesystem::path& path, std::vector<std::string>& warnings) {
+Settings LoadSettings(const std::filesystem::path& path, const ControlNames& names,
+                      std::vector<std::string>& warnings) {
   if (path.empty()) return {};
   ConfigText text;
   std::string error;
@@ -306,17 +324,10 @@ Settings LoadSettings(const std::filesystem::path& path, std::vector<std::string
     case ConfigRead::Read:
       break;
   }
-  return ReadSettings(text.text, Utf8OfPath(path), warnings);
+  return ReadSettings(text.text, Utf8OfPath(path), names, warnings);
 }
 
-void ApplyCommandLine(const ProgramOptions& options, Settings& settings) {
-  if (options.scale > 0) settings.scale = options.scale;
-  if (options.fullscreen) settings.fullscreen = true;
-  if (!options.pauseAway) settings.pauseAway = false;
-  if (options.volume >= 0) settings.volume = options.volume;
-}
-
-std::string SettingsText(const Settings& s) {
+std::string SettingsText(const Settings& s, const ControlNames& names) {
   std::string text =
       "# plonk's settings. Saved as ~/.config/plonk/plonk.conf (or where XDG_CONFIG_HOME says),\n"
       "# they are read at every start; a setting left out keeps its default, and an option on\n"
@@ -363,7 +374,8 @@ std::string SettingsText(const Settings& s) {
       "# The game only ever sees its own keys, so recordings are the same whatever the keys.\n";
   for (std::size_t i = 0; i < kControls; ++i) {
     text +=
-        Assignment(ControlName(static_cast<Control>(i)), ListText(s.bindings.keys[i], KeyLabel));
+        Assignment(ControlName(static_cast<Control>(i)),
+                   ListText(KeysOf(s, names, i), [&](int key) { return KeyLabel(names, key); }));
   }
   text +=
       "\n"
@@ -372,8 +384,9 @@ std::string SettingsText(const Settings& s) {
       "# leftshoulder rightshoulder dpup dpdown dpleft dpright misc1 paddle1 to paddle4\n"
       "# touchpad. The left stick always moves the paddle; any button not bound is a key.\n";
   for (std::size_t i = 0; i < kControls; ++i) {
-    text += Assignment(ControlName(static_cast<Control>(i)),
-                       ListText(s.bindings.buttons[i], ButtonName));
+    text += Assignment(
+        ControlName(static_cast<Control>(i)),
+        ListText(ButtonsOf(s, names, i), [&](int button) { return names.ButtonName(button); }));
   }
   return text;
 }

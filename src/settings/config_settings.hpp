@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/sdl/input/bindings.hpp"
+#include "settings/controls.hpp"
 
 namespace plonk {
-
-struct ProgramOptions;
 
 // The window's size and place as the game last left it.
 struct WindowPlace {
@@ -35,9 +33,12 @@ struct Settings {
   // [sound]
   int volume = 100;
   std::string device;  // empty: the default output
-  // [keys], [pad]
-  Bindings bindings = Bindings::Defaults();
+  // [keys], [pad]: none, the host's defaults
+  ControlBindings bindings;
 };
+
+// The largest scale of the window: 320x240 times it.
+inline constexpr int kMaxScale = 8;
 
 inline constexpr int kMaxVolume = 100;
 // How far F9 and F10 move the volume.
@@ -51,18 +52,17 @@ int SteppedVolume(int volume, int step);
 
 // The settings a file's text gives, starting from the defaults. Each line the game cannot use
 // adds one warning, "FILE:LINE: what is wrong; the default instead", and changes nothing.
-Settings ReadSettings(std::string_view text, std::string_view fileName,
+// Keys and buttons are read, and named in warnings, by the host's names.
+Settings ReadSettings(std::string_view text, std::string_view fileName, const ControlNames& names,
                       std::vector<std::string>& warnings);
 
 // The settings file the game reads (--config FILE, else the usual place), read: the defaults
 // when it is missing, and one warning when it cannot be read at all.
-Settings LoadSettings(const std::filesystem::path& path, std::vector<std::string>& warnings);
-
-// The command line wins over the file.
-void ApplyCommandLine(const ProgramOptions& options, Settings& settings);
+Settings LoadSettings(const std::filesystem::path& path, const ControlNames& names,
+                      std::vector<std::string>& warnings);
 
 // Every setting with its comment, as plonk --print-config shows it: a file to start from.
-std::string SettingsText(const Settings& settings);
+std::string SettingsText(const Settings& settings, const ControlNames& names);
 
 // What the game keeps in the settings file as it closes: the window's size and place (none when
 // it is fullscreen, maximised or minimised), and the volume when F9 or F10 moved it.

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/input/bindings.hpp"
 #include "hosts/sdl/session/options.hpp"
-#include "hosts/sdl/settings/config_file.hpp"
-#include "hosts/sdl/settings/config_settings.hpp"
 #include "os/os.hpp"
+#include "settings/config_file.hpp"
+#include "settings/config_settings.hpp"
 
 namespace plonk {
 namespace {
@@ -70,7 +71,7 @@ TEST(Settings, EverySettingIsReadWhateverTheCaseAndCommentsAndBlanks) {
       "[pad]\n"
       "Backspace = rightshoulder\n"
       "fullscreen = GUIDE\n",
-      "p.conf", warnings);
+      "p.conf", SdlControlNames(), warnings);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "plonk: p.conf:6: bad value \"800\theight = x\" for width (a whole number from 320 to "
@@ -84,8 +85,9 @@ TEST(Settings, EverySettingIsReadWhateverTheCaseAndCommentsAndBlanks) {
   EXPECT_EQ(s.y, 40);
   EXPECT_EQ(s.volume, 35);
   EXPECT_EQ(s.device, "USB Audio #2");
-  const auto keys = [&](Control c) { return s.bindings.keys[static_cast<std::size_t>(c)]; };
-  const auto pad = [&](Control c) { return s.bindings.buttons[static_cast<std::size_t>(c)]; };
+  const Bindings b = Bindings::Of(s.bindings);
+  const auto keys = [&](Control c) { return b.keys[static_cast<std::size_t>(c)]; };
+  const auto pad = [&](Control c) { return b.buttons[static_cast<std::size_t>(c)]; };
   EXPECT_EQ(keys(Control::Up), (std::vector<SDL_Keycode>{SDLK_SPACE, SDLK_UP}));
   EXPECT_EQ(keys(Control::Sound), (std::vector<SDL_Keycode>{SDLK_q}));
   EXPECT_EQ(keys(Control::Enter), (std::vector<SDL_Keycode>{SDLK_COMMA}));
@@ -146,13 +148,13 @@ TEST(Settings, ABadLineIsOneWarningAndTheDefault) {
       {"[pad]\nUp = z", "unknown button \"z\" for Up; using the default, a, dpup"},
       {"[pad]\nBackspace = a b", "unknown button \"a b\" for Backspace; using the default, none"},
   };
-  const std::string defaults = SettingsText(Settings{});
+  const std::string defaults = SettingsText(Settings{}, SdlControlNames());
   for (const Case& c : cases) {
     std::vector<std::string> warnings;
-    const Settings s = ReadSettings(c.text, "f.conf", warnings);
+    const Settings s = ReadSettings(c.text, "f.conf", SdlControlNames(), warnings);
     ASSERT_EQ(warnings.size(), 1u) << c.text;
     EXPECT_EQ(warnings[0], std::string("plonk: f.conf:2: ") + c.warning) << c.text;
-    EXPECT_EQ(SettingsText(s), defaults) << c.text;
+    EXPECT_EQ(SettingsText(s, SdlControlNames()), defaults) << c.text;
   }
 }
 
@@ -165,7 +167,7 @@ TEST(Settings, AKeyBoundTwiceStaysWithTheFirstAndADefaultTakenAwayIsSaid) {
       "Down = Left\n"
       "[pad]\n"
       "h = b\n",
-      "f.conf", warnings);
+      "f.conf", SdlControlNames(), warnings);
   ASSERT_EQ(warnings.size(), 3u);
   EXPECT_EQ(warnings[0],
             "plonk: f.conf:3: Space is already bound to Up on line 2, which keeps it; Enter goes "
@@ -175,7 +177,7 @@ TEST(Settings, AKeyBoundTwiceStaysWithTheFirstAndADefaultTakenAwayIsSaid) {
             "here");
   EXPECT_EQ(warnings[2],
             "plonk: f.conf:6: Enter is left without a button: its default, b, is bound to h here");
-  const auto& keys = s.bindings.keys;
+  const auto keys = Bindings::Of(s.bindings).keys;
   EXPECT_EQ(keys[static_cast<std::size_t>(Control::Up)], (std::vector<SDL_Keycode>{SDLK_SPACE}));
   EXPECT_EQ(keys[static_cast<std::size_t>(Control::Enter)],
             (std::vector<SDL_Keycode>{SDLK_RETURN}));
@@ -191,11 +193,13 @@ TEST(Settings, ThePrintedSettingsReadBackToThemselves) {
   s.x = 5;
   s.y = -3;
   s.device = "Speakers";
-  s.bindings.keys[static_cast<std::size_t>(Control::Left)] = {SDLK_a, SDLK_COMMA, SDLK_KP_4};
-  s.bindings.keys[static_cast<std::size_t>(Control::Screenshot)] = {};
+  s.bindings.keys[static_cast<std::size_t>(Control::Left)] =
+      std::vector<int>{SDLK_a, SDLK_COMMA, SDLK_KP_4};
+  s.bindings.keys[static_cast<std::size_t>(Control::Screenshot)] = std::vector<int>{};
   std::vector<std::string> warnings;
-  const std::string text = SettingsText(s);
-  EXPECT_EQ(SettingsText(ReadSettings(text, "p", warnings)), text);
+  const std::string text = SettingsText(s, SdlControlNames());
+  EXPECT_EQ(SettingsText(ReadSettings(text, "p", SdlControlNames(), warnings), SdlControlNames()),
+            text);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
@@ -265,7 +269,7 @@ TEST_F(ConfigFolder, TheWindowsPlaceIsWrittenBackOnlyWhereItMayBe) {
   // Missing: created, folder and all, and read back without a warning.
   ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{800, 600, 10, 20}, {}}, error)) << error;
   std::vector<std::string> warnings;
-  const Settings back = LoadSettings(path, warnings);
+  const Settings back = LoadSettings(path, SdlControlNames(), warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(back.width, 800);
   EXPECT_EQ(back.height, 600);
@@ -289,14 +293,14 @@ TEST_F(ConfigFolder, TheWindowsPlaceIsWrittenBackOnlyWhereItMayBe) {
     EXPECT_EQ(entry.path().filename(), "plonk.conf") << "a file left beside it";
 
   // The printed settings saved as they are: the place fills in their placeholders.
-  WriteAll(path, SettingsText(Settings{}));
+  WriteAll(path, SettingsText(Settings{}, SdlControlNames()));
   ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{640, 480, 7, 8}, {}}, error)) << error;
   Settings placed;
   placed.width = 640;
   placed.height = 480;
   placed.x = 7;
   placed.y = 8;
-  EXPECT_EQ(ReadAll(path), SettingsText(placed));
+  EXPECT_EQ(ReadAll(path), SettingsText(placed, SdlControlNames()));
 
   // A link stays a link to the player's file.
   const auto real = folder_ / "real.conf";
@@ -411,7 +415,7 @@ TEST_F(ConfigFolder, TheFileIsThePlayersWhateverItIsAndWhereverItLies) {
     // What is read back is what was written, the marks and UTF-16 taken as they are.
     if (kept) {
       std::vector<std::string> warnings;
-      const Settings back = LoadSettings(named, warnings);
+      const Settings back = LoadSettings(named, SdlControlNames(), warnings);
       EXPECT_TRUE(warnings.empty()) << warnings.front();
       EXPECT_EQ(back.x, 1);
       EXPECT_EQ(back.width, 640);
@@ -430,7 +434,7 @@ TEST_F(ConfigFolder, TheVolumeGoesBackBesideThePlaceAndTheNewFileHasTheOldModeFr
   EXPECT_EQ(ModeOf(path), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ASSERT_TRUE(WriteBackSettings(path, {WindowPlace{640, 480, 1, 2}, 50}, error)) << error;
   std::vector<std::string> warnings;
-  const Settings back = LoadSettings(path, warnings);
+  const Settings back = LoadSettings(path, SdlControlNames(), warnings);
   EXPECT_EQ(back.volume, 50);
   EXPECT_EQ(back.y, 2);
 
@@ -461,11 +465,11 @@ TEST_F(ConfigFolder, TheVolumeGoesBackBesideThePlaceAndTheNewFileHasTheOldModeFr
 
 TEST_F(ConfigFolder, AFileThatCannotBeReadIsOneWarningAndTheDefaults) {
   std::vector<std::string> warnings;
-  const Settings missing = LoadSettings(folder_ / "none.conf", warnings);
+  const Settings missing = LoadSettings(folder_ / "none.conf", SdlControlNames(), warnings);
   EXPECT_TRUE(warnings.empty()) << "a missing file is the defaults, quietly";
-  EXPECT_EQ(SettingsText(missing), SettingsText(Settings{}));
+  EXPECT_EQ(SettingsText(missing, SdlControlNames()), SettingsText(Settings{}, SdlControlNames()));
 
-  LoadSettings(folder_, warnings);
+  LoadSettings(folder_, SdlControlNames(), warnings);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "plonk: " + folder_.string() +
                              ": cannot be read (it is a folder); using the default settings");
@@ -475,7 +479,7 @@ TEST_F(ConfigFolder, AFileThatCannotBeReadIsOneWarningAndTheDefaults) {
   WriteAll(locked, "[sound]\nvolume = 1\n");
   std::filesystem::permissions(locked, std::filesystem::perms::none);
   warnings.clear();
-  const Settings s = LoadSettings(locked, warnings);
+  const Settings s = LoadSettings(locked, SdlControlNames(), warnings);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "plonk: " + locked.string() +
                              ": cannot be read (Permission denied); using the default settings");

@@ -16,11 +16,12 @@
 #include "file_text.hpp"
 #include "game/game.hpp"
 #include "game_started.hpp"
+#include "hosts/sdl/input/bindings.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
-#include "hosts/sdl/settings/config_settings.hpp"
 #include "platform/platform.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"
+#include "settings/config_settings.hpp"
 
 namespace plonk {
 namespace {
@@ -71,7 +72,7 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
   options.configFile = work / "plonk.conf";
   std::vector<std::string> warnings;
   options.settings = ReadSettings("[keys]\nRight = D\nvolume_up = Keypad +\n[sound]\nvolume = 50\n",
-                                  "t", warnings);
+                                  "t", SdlControlNames(), warnings);
   ASSERT_TRUE(warnings.empty());
 
   GameStarted started;
@@ -134,7 +135,7 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
 
   // The window's size and place, and the volume the player set, written back at the end.
   warnings.clear();
-  const Settings back = LoadSettings(options.configFile, warnings);
+  const Settings back = LoadSettings(options.configFile, SdlControlNames(), warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_GE(back.width, 320);
   EXPECT_GE(back.height, 240);

@@ -16,7 +16,7 @@
 #include "game/game.hpp"
 #include "game_started.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
-#include "hosts/sdl/settings/config_settings.hpp"
+#include "settings/config_settings.hpp"
 #include "platform/platform.hpp"
 
 namespace plonk {

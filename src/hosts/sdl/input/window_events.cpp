@@ -33,8 +33,8 @@ WindowEvents::WindowEvents(const ProgramOptions& options, SDL_Window* window, Pr
       inbox_(inbox),
       clock_(clock),
       mailbox_(mailbox),
-      binder_(options.settings.bindings),
-      pads_(options.settings.bindings),
+      binder_(Bindings::Of(options.settings.bindings)),
+      pads_(Bindings::Of(options.settings.bindings)),
       volume_(presenter.KeptVolume().value_or(options.settings.volume)) {}
 
 void WindowEvents::SetAudio(AudioOutput* audio) {

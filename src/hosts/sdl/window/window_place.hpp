@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "hosts/sdl/settings/config_settings.hpp"
+#include "settings/config_settings.hpp"
 
 namespace plonk {
 
