@@ -16,8 +16,8 @@
 #include "game/game.hpp"
 #include "game_started.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
-#include "settings/config_settings.hpp"
 #include "platform/platform.hpp"
+#include "settings/config_settings.hpp"
 
 namespace plonk {
 namespace {
