@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -330,6 +331,40 @@ std::string Utf16(std::string_view ascii, bool little) {
 
 std::filesystem::perms ModeOf(const std::filesystem::path& path) {
   return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+// Any bytes behind a UTF-16 mark: read without fault, and what reads whole is written back to
+// the same bytes (surrogate pairs included); a UTF-8 file, marked or not, comes back as it was.
+TEST(ConfigText, UTF16ReadsAndWritesBackToTheSameBytes) {
+  std::mt19937 random(25);
+  int whole = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string bytes = i % 2 == 0 ? "\xFF\xFE" : "\xFE\xFF";
+    const int units = static_cast<int>(random() % 12);
+    for (int u = 0; u < units; ++u) {
+      // Mostly ASCII and surrogates, where the faults would be.
+      const unsigned pick = random() % 4;
+      const unsigned unit = pick == 0   ? 0x20 + random() % 0x60
+                            : pick == 1 ? 0xD800 + random() % 0x800
+                                        : random() % 0x10000;
+      const char hi = static_cast<char>(unit >> 8);
+      const char lo = static_cast<char>(unit & 0xFF);
+      bytes += i % 2 == 0 ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    if (random() % 8 == 0) bytes += 'x';
+    const ConfigText text = DecodeConfigText(bytes);
+    ASSERT_EQ(text.encoding, i % 2 == 0 ? ConfigEncoding::Utf16Little : ConfigEncoding::Utf16Big);
+    if (!text.whole) continue;
+    ++whole;
+    EXPECT_EQ(EncodeConfigText(text.text, text.encoding), bytes) << i;
+  }
+  EXPECT_GT(whole, 500);  // enough of them read whole
+  for (const std::string utf8 : {"[window]\nx = 1\n", "\xEF\xBB\xBF[keys]\nUp = \xC3\xA9\n"}) {
+    const ConfigText text = DecodeConfigText(utf8);
+    EXPECT_TRUE(text.whole);
+    EXPECT_EQ(text.text.substr(0, 1), "[");
+    EXPECT_EQ(EncodeConfigText(text.text, text.encoding), utf8);
+  }
 }
 
 TEST_F(ConfigFolder, TheFileIsThePlayersWhateverItIsAndWhereverItLies) {
