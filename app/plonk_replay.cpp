@@ -15,6 +15,7 @@
 #include "media/output_file.hpp"
 #include "os/os.hpp"
 #include "replay/runner.hpp"
+#include "script/limits.hpp"
 #include "script/script.hpp"
 #include "version.hpp"
 
@@ -132,6 +133,7 @@ int Run(int argc, char** argv) {
   plonk::Script script;
   try {
     script = plonk::ParseScript(readable.text);
+    plonk::CheckLimits(script);  // before anything is run or written
   } catch (const plonk::ScriptError& error) {
     Complain(error.what());
     return kBadUse;

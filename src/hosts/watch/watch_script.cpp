@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "hosts/watch/watch.hpp"
+#include "script/limits.hpp"
 #include "script/script.hpp"
 
 namespace plonk {
@@ -14,6 +15,7 @@ WatchScript ReadWatchScript(std::string_view text) {
   text = WholeLines(text).text;
   WatchScript watched;
   watched.script = ParseScript(text);
+  CheckLimits(watched.script);  // the runner's limits: a few bytes never watch for ever
   watched.last = EndPeriod(watched.script);
   if (recording) {
     bool stopped = false;

@@ -170,6 +170,14 @@ TEST(WatchScriptReading, EndsAndErrors) {
   } catch (const ScriptError& e) {
     EXPECT_EQ(e.Line(), 2);
   }
+  // Past the runner's limits (here 1000 hours of game): refused with the line, never watched.
+  try {
+    ReadWatchScript(header + "5 key Space\n2097390235 stop\n");
+    FAIL() << "a run of 1000 hours and more was taken";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.Line(), 3);
+  }
+  EXPECT_EQ(ReadWatchScript(header + "2097390234 stop\n").last, 2097390234);
   // Not a script at all: its first line is the error, and a runner script cut short is too.
   EXPECT_THROW(ReadWatchScript("\x89PNG\r\n\x1a\n"), ScriptError);
   EXPECT_THROW(ReadWatchScript("10 key Space\n20 key Le"), ScriptError);
