@@ -15,7 +15,6 @@
 #include "media/output_file.hpp"
 #include "os/os.hpp"
 #include "replay/runner.hpp"
-#include "script/limits.hpp"
 #include "script/script.hpp"
 #include "version.hpp"
 
@@ -133,7 +132,7 @@ int Run(int argc, char** argv) {
   plonk::Script script;
   try {
     script = plonk::ParseScript(readable.text);
-    plonk::CheckLimits(script);  // before anything is run or written
+    plonk::CheckRunLimits(script);  // before anything is written
   } catch (const plonk::ScriptError& error) {
     Complain(error.what());
     return kBadUse;

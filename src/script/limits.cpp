@@ -30,18 +30,19 @@ std::int64_t EndLine(const Script& script) {
 struct Filmed {
   std::int64_t line;
   std::int64_t start;
-  std::int64_t last;  // its cut's period, or the run's end
+  std::int64_t last;  // its cut's period, or the last period filmed
   FrameSchedule schedule;
 };
 
-std::optional<ScriptError> PassedFrames(const Script& script, std::int64_t end) {
+// The film frames through filmedThrough, the last period any film holds.
+std::optional<ScriptError> PassedFrames(const Script& script, std::int64_t filmedThrough) {
   std::vector<Filmed> films;
   std::map<std::string, std::size_t, std::less<>> running;  // name -> its place in films
   for (const ScriptEvent& event : script.events) {
-    if (event.period > end) break;
+    if (event.period > filmedThrough) break;
     if (const auto schedule = FramesOf(event.type)) {
       running[event.name] = films.size();
-      films.push_back({event.line, event.period, end, *schedule});
+      films.push_back({event.line, event.period, filmedThrough, *schedule});
     } else if (event.type == Type::Cut) {
       // The reader let this cut through, so a film of that name is running.
       if (const auto at = running.find(event.name); at != running.end()) {
@@ -75,26 +76,26 @@ std::int64_t LastWavPeriod(int rate) {
   return fits;
 }
 
-std::optional<ScriptError> PassedLimit(const Script& script) {
+std::optional<ScriptError> PassedLength(const Script& script) {
   const std::int64_t end = EndPeriod(script);
-  if (end > kLastRunPeriod) {
-    return ScriptError(EndLine(script), "the run would end at period " + std::to_string(end) +
-                                            ", longer than the " + std::to_string(kLongestRunHours) +
-                                            " hours of game a run may last (period " +
-                                            std::to_string(kLastRunPeriod) + ")");
-  }
-  if (script.soundRate && SoundSamples(end, *script.soundRate) > kMaxWavSamples) {
-    return ScriptError(EndLine(script),
-                       "the run would end at period " + std::to_string(end) + ", too long for " +
-                           "sound.wav at " + std::to_string(*script.soundRate) +
+  if (end <= kLastRunPeriod) return std::nullopt;
+  return ScriptError(EndLine(script), "the run would end at period " + std::to_string(end) +
+                                          ", longer than the " + std::to_string(kLongestRunHours) +
+                                          " hours of game a run may last (period " +
+                                          std::to_string(kLastRunPeriod) + ")");
+}
+
+std::optional<ScriptError> PassedOutputs(const Script& script, RunEnding ending) {
+  // The sound covers the run's last period; the films, in a run the game ended, the ones before.
+  if (script.soundRate && SoundSamples(ending.period, *script.soundRate) > kMaxWavSamples) {
+    // The line to change: the script's end, or the sound line when the game ends by itself.
+    return ScriptError(ending.byGame ? script.soundLine : EndLine(script),
+                       "the run would end at period " + std::to_string(ending.period) +
+                           ", too long for sound.wav at " + std::to_string(*script.soundRate) +
                            " a second: a WAV file holds 4 GiB, up to period " +
                            std::to_string(LastWavPeriod(*script.soundRate)));
   }
-  return PassedFrames(script, end);
-}
-
-void CheckLimits(const Script& script) {
-  if (auto passed = PassedLimit(script)) throw *passed;
+  return PassedFrames(script, ending.byGame ? ending.period - 1 : ending.period);
 }
 
 }  // namespace plonk

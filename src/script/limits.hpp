@@ -8,7 +8,8 @@
 namespace plonk {
 
 // What a script may ask of a run, checked before it starts, so that no script of a few bytes
-// can keep the runner, the window or the page busy for ever or fill a disk.
+// can keep the runner, the window or the page busy for ever or fill a disk. Each check gives
+// the first line past a limit as a ScriptError naming it, as the reader's own errors do.
 //
 // The longest run: 1000 hours of game (about six weeks of play), ending at the latest at this
 // period.
@@ -18,14 +19,20 @@ inline constexpr std::int64_t kLastRunPeriod = kLongestRunHours * 3600 * kPitRat
 // a million is five and a half hours of film at 50 a second.
 inline constexpr std::int64_t kMostFrames = 1'000'000;
 
-// The first line of the script past a limit, and which (a ScriptError naming it, as the reader's
-// own): a run that would end after kLastRunPeriod, a sound.wav longer than a WAV file can be,
-// film frames past kMostFrames. The run's end is where the script ends it (its first stop, else
-// its last event); a game that ends sooner by itself is held to the same bound.
-std::optional<ScriptError> PassedLimit(const Script& script);
+// Where a run ends: the period, and whether the game ended it (EndProgram or a fatal error,
+// whose period the films do not hold) rather than the script.
+struct RunEnding {
+  std::int64_t period = 0;
+  bool byGame = false;
+};
 
-// Throws the ScriptError of PassedLimit, if any.
-void CheckLimits(const Script& script);
+// A run that the script would end after kLastRunPeriod (its first stop, else its last event).
+std::optional<ScriptError> PassedLength(const Script& script);
+
+// The outputs of a run that ends as ending says: a sound.wav longer than a WAV file can be,
+// film frames past kMostFrames. Only the run tells whether the game ends before the script
+// does; at the script's own end (EndPeriod) this is the most the run could ask.
+std::optional<ScriptError> PassedOutputs(const Script& script, RunEnding ending);
 
 // The last period through which a sound at rate fits in a WAV file.
 std::int64_t LastWavPeriod(int rate);

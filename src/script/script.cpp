@@ -163,6 +163,7 @@ class Parser {
         Fail("bad sound rate " + Quote(fields.items[1]) + " (8000 to 192000)");
       }
       script_.soundRate = static_cast<int>(*rate);
+      script_.soundLine = line_;
     }
   }
 

@@ -29,6 +29,7 @@ struct Script {
   static constexpr std::int32_t kNoonHundredths = plonk::kNoonHundredths;
   std::int32_t startHundredths = kNoonHundredths;
   std::optional<int> soundRate;
+  std::int64_t soundLine = 0;  // the sound line's place, counted from 1 (0: none)
   std::vector<ScriptEvent> events;
 };
 

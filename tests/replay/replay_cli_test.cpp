@@ -109,11 +109,14 @@ TEST_F(ReplayCli, AScriptPastALimitIsRefusedBeforeTheRun) {
       {"9223372036854775806 stop\n",
        "script line 1: period \"9223372036854775806\" is too large (at most 1000000000000)"},
       {"0 key Space\n2097390235 stop\n",
-       "script line 2: the run would end at period 2097390235, longer than the 1000 hours of game a "
+       "script line 2: the run would end at period 2097390235, longer than the 1000 hours of game "
+       "a "
        "run may last (period 2097390234)"},
-      {"sound 8000\n# a WAV's 4 GiB at 8000 a second end at period 156392748\n156392749 stop\n",
-       "script line 3: the run would end at period 156392749, too long for sound.wav at 8000 a "
-       "second: a WAV file holds 4 GiB, up to period 156392748"},
+      // The title never ends by itself: played without output as far as the WAV holds, then
+      // refused.
+      {"sound 192000\n# a WAV's 4 GiB at 192000 a second end at period 6516363\n9000000 stop\n",
+       "script line 3: the run would end at period 9000000, too long for sound.wav at 192000 a "
+       "second: a WAV file holds 4 GiB, up to period 6516363"},
       {"0 film a\n11652167 stop\n",
        "script line 1: the films would hold 1000001 frames with this one, more than the 1000000 a "
        "run may have"},

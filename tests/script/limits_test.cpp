@@ -11,22 +11,33 @@ namespace {
 
 struct LimitCase {
   const char* text;
-  std::int64_t line;    // 0: within every limit
-  const char* message;  // after "script line N: "
+  std::int64_t line;             // 0: within every limit
+  const char* message;           // after "script line N: "
+  std::int64_t gameEndsAt = -1;  // the game's EndProgram, before the script's end (-1: none)
 };
+
+// The limits of a run as the runner applies them: the length, then the outputs at the run's end.
+std::optional<ScriptError> Passed(const LimitCase& c) {
+  const Script script = ParseScript(c.text);
+  if (auto passed = PassedLength(script)) return passed;
+  const RunEnding ending =
+      c.gameEndsAt < 0 ? RunEnding{EndPeriod(script), false} : RunEnding{c.gameEndsAt, true};
+  return PassedOutputs(script, ending);
+}
 
 class ScriptLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(ScriptLimits, TheLinePastALimitIsNamed) {
   const LimitCase& c = GetParam();
-  const auto passed = PassedLimit(ParseScript(c.text));
+  const auto passed = Passed(c);
   if (c.line == 0) {
     EXPECT_FALSE(passed.has_value()) << c.text << ": " << passed->what();
     return;
   }
   ASSERT_TRUE(passed.has_value()) << c.text;
   EXPECT_EQ(passed->Line(), c.line);
-  EXPECT_EQ(std::string(passed->what()), "script line " + std::to_string(c.line) + ": " + c.message);
+  EXPECT_EQ(std::string(passed->what()),
+            "script line " + std::to_string(c.line) + ": " + c.message);
 }
 
 // 1000 hours of game end at period 2097390234; a WAV holds 2147483629 samples, at 8000 a second
@@ -34,8 +45,7 @@ TEST_P(ScriptLimits, TheLinePastALimitIsNamed) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptLimits,
     ::testing::Values(
-        LimitCase{"", 0, ""},
-        LimitCase{"2097390234 stop\n", 0, ""},
+        LimitCase{"", 0, ""}, LimitCase{"2097390234 stop\n", 0, ""},
         LimitCase{"2097390235 stop\n", 1,
                   "the run would end at period 2097390235, longer than the 1000 hours of game a "
                   "run may last (period 2097390234)"},
@@ -64,17 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"0 film a\n1 film b\n5826082 stop\n", 0, ""},
         LimitCase{"0 film a\n1 film b\n5826083 stop\n", 2,
                   "the films would hold 1000001 frames with this one, more than the 1000000 a "
-                  "run may have"}));
-
-TEST(ScriptLimits, CheckLimitsThrowsTheSameError) {
-  EXPECT_NO_THROW(CheckLimits(ParseScript("1 film a\n50 stop\n")));
-  try {
-    CheckLimits(ParseScript("# far\n\n3000000000 stop\n"));
-    FAIL() << "a run of 1430 hours was taken";
-  } catch (const ScriptError& error) {
-    EXPECT_EQ(error.Line(), 3);
-  }
-}
+                  "run may have"},
+        // A game that ends by itself sooner: its own end counts, and the films hold the
+        // periods before it. Past the WAV's size then, the sound line is the one to change.
+        LimitCase{"sound 8000\n0 film a\n100000000 stop\n", 0, "", 175648},
+        LimitCase{"0 film a\n100000000 stop\n", 0, "", 11652167},
+        LimitCase{"0 film a\n100000000 stop\n", 1,
+                  "the films would hold 1000001 frames with this one, more than the 1000000 a "
+                  "run may have",
+                  11652168},
+        LimitCase{"sound 8000\n0 key a\n2000000000 stop\n", 1,
+                  "the run would end at period 156392749, too long for sound.wav at 8000 a "
+                  "second: a WAV file holds 4 GiB, up to period 156392748",
+                  156392749}));
 
 TEST(ScriptLimits, TheLastWavPeriodIsTheLastThatFits) {
   for (const int rate : {kMinSoundRate, 11025, 22050, 44100, 48000, kMaxSoundRate}) {

@@ -15,7 +15,9 @@ WatchScript ReadWatchScript(std::string_view text) {
   text = WholeLines(text).text;
   WatchScript watched;
   watched.script = ParseScript(text);
-  CheckLimits(watched.script);  // the runner's limits: a few bytes never watch for ever
+  // The runner's longest run: a few bytes never keep the watch going for ever. (It makes no
+  // sound file or film, so their limits are the runner's alone.)
+  if (auto passed = PassedLength(watched.script)) throw *passed;
   watched.last = EndPeriod(watched.script);
   if (recording) {
     bool stopped = false;
