@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ TEST(WatchControls, SeekArithmetic) {
     EXPECT_EQ(SeekTarget(c.control, c.shown, kLast), c.target)
         << "control " << static_cast<int>(c.control) << " from " << c.shown;
   }
+  // Frame 102400 k falls exactly at period 1193182 k, however far: no product overflows.
+  EXPECT_EQ(NextFramePeriod(1193182000000000000 - 1), 1193182000000000000);
+  EXPECT_EQ(NextFramePeriod(1193182000000000000), 1193182000000000011);
   // A recording with no time in it: every seek stays at 0.
   EXPECT_EQ(SeekTarget(WatchControl::On60, 0, 0), 0);
   EXPECT_EQ(SeekTarget(WatchControl::End, 0, 0), 0);
@@ -140,6 +144,13 @@ TEST(WatchControls, TimelineFollowsSpeedAndPause) {
   timeline.SetPaused(100 * kSecond, false);
   EXPECT_EQ(timeline.At(100 * kSecond), 3912);
   EXPECT_EQ(timeline.At(1000000 * kSecond), 1'000'000);  // never past the end
+
+  // A period centuries away at a quarter of the speed is never, not an instant out of range.
+  WatchTimeline far(std::numeric_limits<std::int64_t>::max() - 1);
+  far.Anchor(kSecond, 0);
+  far.SetSpeed(kSecond, 0);  // x1/4
+  EXPECT_EQ(far.InstantOf(std::numeric_limits<std::int64_t>::max() - 1), kForever);
+  EXPECT_NEAR(static_cast<double>(far.InstantOf(582) - kSecond), 4e9, 1e7);  // 582 periods, 4 s
 }
 
 TEST(WatchScriptReading, EndsAndErrors) {
