@@ -64,10 +64,27 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
+  // The recording to make the clip of: the session's so far, or the one being watched up to
+  // the period shown (its events after that left out, a stop there).
+  function clipText() {
+    const watched = window.plonkWatch && plonkWatch.watchedText();
+    const view = window.plonkWatch && plonkWatch.view();
+    if (!watched || !view || !view.watching) return plonkPage.recording();
+    const shown = Math.floor(view.period);
+    const lines = watched.split('\n');
+    lines.pop();  // what follows the last newline: nothing, or a line cut short
+    const kept = lines.filter((line) => {
+      const event = /^\s*(\d+)\s/.exec(line);
+      return !event || Number(event[1]) <= shown;
+    });
+    kept.push(`${shown} stop`, '');
+    return new TextEncoder().encode(kept.join('\n'));
+  }
+
   function save(seconds = SECONDS) {
     if (busy) return busy;
     if (!window.plonkPage || !plonkPage.ready || button.disabled) return Promise.resolve(null);
-    const text = plonkPage.recording();
+    const text = clipText();
     const name = `plonk-${stamp()}`;
     label('Saving clip ...');
     const clipWorker = workerOf();

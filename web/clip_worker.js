@@ -1,6 +1,6 @@
 // The page's clip, made off the main thread: the game replayed from the page's recording by
 // the clip program (plonk-clip.js, the same game compiled without the page), each frame drawn
-// at 1600x1200 (5 across, 6 down, every game pixel a whole block) and encoded with WebCodecs as
+// at 1600x1200 (5 across, 6 down, every game pixel a whole block, straight into YUV) and encoded with WebCodecs as
 // it comes, then the sound, and both put in an MP4 or a WebM file by a small muxer.
 //   in:  { text: Uint8Array (the recording), seconds }
 //   out: { type: 'progress', done }  { type: 'done', bytes, container }  { type: 'error', message }
@@ -46,31 +46,63 @@ async function chooseFormat() {
   return null;
 }
 
-// The palette as canvas words (little-endian RGBA).
-function paletteWords() {
+// The palette in BT.709 limited-range YUV (what decoders take an HD picture to be): luma, and
+// chroma doubled so that two game pixels' average rounds once.
+function paletteYuv() {
   const at = Module._plonk_clip_palette();
-  const words = new Uint32Array(256);
+  const y = new Uint8Array(256);
+  const u2 = new Uint16Array(256);
+  const v2 = new Uint16Array(256);
   for (let i = 0; i < 256; ++i) {
     const r = Module.HEAPU8[at + 3 * i];
     const g = Module.HEAPU8[at + 3 * i + 1];
     const b = Module.HEAPU8[at + 3 * i + 2];
-    words[i] = (0xff << 24 | b << 16 | g << 8 | r) >>> 0;
+    y[i] = Math.round(16 + (46.559 * r + 156.629 * g + 15.812 * b) / 255);
+    u2[i] = Math.round(2 * (128 + (-25.664 * r - 86.336 * g + 112 * b) / 255));
+    v2[i] = Math.round(2 * (128 + (112 * r - 101.730 * g - 10.270 * b) / 255));
   }
-  return words;
+  return { y, u2, v2 };
 }
+
+// The 320x200 indices as a 1600x1200 I420 picture: each game pixel a 5x6 block of luma; a chroma
+// sample covers two luma columns, which may fall in two game pixels (5 is odd): their average.
+function fillI420(indices, palette, planes) {
+  const { y: Y, u: U, v: V } = planes;
+  const { y: py, u2, v2 } = palette;
+  const half = WIDTH / 2;
+  for (let gy = 0; gy < 200; ++gy) {
+    const row = indices.subarray(gy * 320, gy * 320 + 320);
+    const top = gy * 6 * WIDTH;
+    for (let gx = 0, o = top; gx < 320; ++gx, o += 5) {
+      const l = py[row[gx]];
+      Y[o] = l; Y[o + 1] = l; Y[o + 2] = l; Y[o + 3] = l; Y[o + 4] = l;
+    }
+    for (let r = 1; r < 6; ++r) Y.copyWithin(top + r * WIDTH, top, top + WIDTH);
+    const ctop = gy * 3 * half;
+    for (let cx = 0; cx < half; ++cx) {
+      const a = row[(2 * cx / 5) | 0];
+      const b = row[((2 * cx + 1) / 5) | 0];
+      U[ctop + cx] = (u2[a] + u2[b] + 2) >> 2;
+      V[ctop + cx] = (v2[a] + v2[b] + 2) >> 2;
+    }
+    for (let r = 1; r < 3; ++r) {
+      U.copyWithin(ctop + r * half, ctop, ctop + half);
+      V.copyWithin(ctop + r * half, ctop, ctop + half);
+    }
+  }
+}
+
+const COLOUR = { primaries: 'bt709', transfer: 'bt709', matrix: 'bt709', fullRange: false };
 
 async function render(text, seconds) {
   await runtime;
   const format = await chooseFormat();
   if (!format) throw new Error('this browser cannot encode video');
-  const palette = paletteWords();
-  const small = new OffscreenCanvas(320, 200);
-  const smallContext = small.getContext('2d');
-  const image = new ImageData(320, 200);
-  const words = new Uint32Array(image.data.buffer);
-  const big = new OffscreenCanvas(WIDTH, HEIGHT);
-  const bigContext = big.getContext('2d', { alpha: false });
-  bigContext.imageSmoothingEnabled = false;
+  const palette = paletteYuv();
+  const buffer = new Uint8Array(WIDTH * HEIGHT * 3 / 2);
+  const planes = { y: buffer.subarray(0, WIDTH * HEIGHT),
+                   u: buffer.subarray(WIDTH * HEIGHT, WIDTH * HEIGHT * 5 / 4),
+                   v: buffer.subarray(WIDTH * HEIGHT * 5 / 4) };
 
   // Encoded chunks are small: they are kept, then handed to the muxer in time order.
   const chunks = [];
@@ -93,12 +125,10 @@ async function render(text, seconds) {
   const expected = Math.ceil(seconds * FPS) + 1;
   Module.plonkClipFrame = async (k, pixels) => {
     if (failure) return;
-    const indices = Module.HEAPU8.subarray(pixels, pixels + 64000);
-    for (let i = 0; i < 64000; ++i) words[i] = palette[indices[i]];
-    smallContext.putImageData(image, 0, 0);
-    bigContext.drawImage(small, 0, 0, WIDTH, HEIGHT);
-    const frame = new VideoFrame(big, { timestamp: Math.round(k * 1e6 / FPS),
-                                        duration: Math.round(1e6 / FPS) });
+    fillI420(Module.HEAPU8.subarray(pixels, pixels + 64000), palette, planes);
+    const frame = new VideoFrame(buffer, { format: 'I420', codedWidth: WIDTH, codedHeight: HEIGHT,
+                                           timestamp: Math.round(k * 1e6 / FPS),
+                                           duration: Math.round(1e6 / FPS), colorSpace: COLOUR });
     video.encode(frame, { keyFrame: k % (2 * FPS) === 0 });
     frame.close();
     if (k % 30 === 0) postMessage({ type: 'progress', done: Math.min(0.95, k / expected) });
