@@ -175,7 +175,9 @@ EMSCRIPTEN_KEEPALIVE int plonk_clip_render(const char* text, int size, double se
   return 1;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* plonk_clip_error() { return plonk::TheClip().error.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* plonk_clip_error() {
+  return plonk::TheClip().error.c_str();
+}
 EMSCRIPTEN_KEEPALIVE const std::int16_t* plonk_clip_sound() {
   return plonk::TheClip().sound.data();
 }
