@@ -1,5 +1,5 @@
-// Touch (and the mouse): the picture's left and right thirds are held arrows, repeating like a
-// keyboard's, its middle is Space; the buttons below it are the game's other keys. The Alt
+// Touch (and the mouse): the picture's left and right thirds are held arrows, repeating from
+// the start at the game's pace, its middle is Space; the buttons below it are the game's other keys. The Alt
 // buttons (top right, and in the touch row) show a keypad for Alt codes while held: Alt stays
 // down until they are let go, and the digits tapped meanwhile are the keypad's. A mouse cannot
 // hold one button and click another, so a click that typed nothing leaves Alt held until the
@@ -17,6 +17,30 @@
     document.body.classList.add('touch');
     if (page.layout) page.layout();
   }
+
+  // Where the picture goes (picture.js asks): under the bar and above the buttons, or, on a
+  // touch screen held sideways, between the bar and the buttons in columns beside it when that
+  // leaves it larger. On a touch screen it takes the largest size that fits, at a fractional
+  // scale where need be (its edge rows blended, as the desktop's are).
+  const bar = document.getElementById('bar');
+  const below = document.getElementById('below');
+  const side = 156;  // each column's width in CSS pixels: three buttons of 44 a row
+  document.body.style.setProperty('--side', side + 'px');
+  page.room = function () {
+    const body = document.body;
+    const touch = body.classList.contains('touch');
+    body.classList.remove('beside');
+    const width = window.innerWidth, height = window.innerHeight;
+    const top = bar.offsetHeight;
+    const stacked = { left: 0, top, width, height: height - top - (below.offsetHeight || 0), largest: touch };
+    // (A recording watched keeps its row of controls under the picture.)
+    if (!touch || width <= height || body.classList.contains('watching')) return stacked;
+    const beside = { left: side, top: 0, width: width - 2 * side, height, largest: true };
+    const scale = (r) => Math.min(r.width / 320, r.height / 240);
+    if (scale(beside) <= scale(stacked)) return stacked;
+    body.classList.add('beside');
+    return beside;
+  };
   window.addEventListener('touchstart', useTouch, { passive: true });
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) useTouch();
 
@@ -27,7 +51,10 @@
     } catch (e) { /* gone */ }
   }
 
-  const repeatDelay = 500, repeatEvery = 1000 / 30;
+  // A held side repeats from the start (a tap shorter than the first repeat moves once), every
+  // 33 ms as a held key does after its delay, and never ahead of the game: while the game has
+  // not taken the last press, none is added, so the paddle stops when the finger does.
+  const repeatDelay = 100, repeatEvery = 1000 / 30;
   let held = null;
   function release() {
     if (held) { clearTimeout(held.timer); held = null; }
@@ -43,7 +70,10 @@
     page.press(code, key);
     if (code !== 'Space') {
       held = { id: e.pointerId, timer: 0 };
-      const repeat = () => { page.press(code, key); held.timer = setTimeout(repeat, repeatEvery); };
+      const repeat = () => {
+        if (!Module._plonk_web_keys_waiting()) page.press(code, key);
+        held.timer = setTimeout(repeat, repeatEvery);
+      };
       held.timer = setTimeout(repeat, repeatDelay);
     }
     capture(view, e.pointerId);

@@ -24,6 +24,11 @@ namespace plonk {
 
 namespace {
 
+// The page's live region and title (web/page.js).
+EM_JS(void, plonk_page_stage, (int stage), {
+  if (Module.plonkStage) Module.plonkStage(stage);
+});
+
 // Everything the page's callbacks reach while the game sleeps.
 struct Page {
   Keyboard keyboard;
@@ -80,6 +85,13 @@ void RunWebProgram(const std::function<void(Platform&)>& game) {
   game(platform);
 }
 
+void TellStage(int stage) {
+  static int told = 0;
+  if (stage == told) return;
+  told = stage;
+  plonk_page_stage(stage);
+}
+
 PageKey TakePageKey(DomKeyMapper& keys, int kind, int flags) {
   Page& page = ThePage();
   const char* at = page.keyText.data();
@@ -118,7 +130,9 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   bool fullscreen = false;
   for (const plonk::KeyAction& action : result.actions.View())
     fullscreen = fullscreen != (action.kind == plonk::KeyAction::Kind::Fullscreen);
-  if (!page.host.Ended()) page.host.Post(result.actions.View());
+  // After the end the game takes no key: the page's buttons and the browser have them all.
+  if (page.host.Ended()) return 0;
+  page.host.Post(result.actions.View());
   return (result.taken ? 1 : 0) | (fullscreen ? 2 : 0);
 }
 
@@ -163,6 +177,12 @@ EMSCRIPTEN_KEEPALIVE const char* plonk_web_recording() {
 
 EMSCRIPTEN_KEEPALIVE int plonk_web_recording_size() {
   return static_cast<int>(ThePage().recording.size());
+}
+
+// Whether a key the page posted has still to reach the game or waits in its key queue.
+EMSCRIPTEN_KEEPALIVE int plonk_web_keys_waiting() {
+  const plonk::Page& page = ThePage();
+  return page.keyboard.Waiting() > 0 || page.host.KeysPending() ? 1 : 0;
 }
 
 // The player left the page (1) or came back (0).
