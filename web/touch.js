@@ -53,8 +53,9 @@
 
   // A held side repeats from the start (a tap shorter than the first repeat moves once), every
   // 33 ms as a held key does after its delay, and never ahead of the game: while the game has
-  // not taken the last press, none is added, so the paddle stops when the finger does.
-  const repeatDelay = 100, repeatEvery = 1000 / 30;
+  // not taken the last press, none is added, so the paddle stops when the finger does. While a
+  // recording is watched the sides are seeks, which keep a key's delay.
+  const repeatDelay = 100, watchDelay = 500, repeatEvery = 1000 / 30;
   let held = null;
   function release() {
     if (held) { clearTimeout(held.timer); held = null; }
@@ -74,7 +75,7 @@
         if (!Module._plonk_web_keys_waiting()) page.press(code, key);
         held.timer = setTimeout(repeat, repeatEvery);
       };
-      held.timer = setTimeout(repeat, repeatDelay);
+      held.timer = setTimeout(repeat, document.body.classList.contains('watching') ? watchDelay : repeatDelay);
     }
     capture(view, e.pointerId);
   });
