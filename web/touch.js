@@ -81,11 +81,17 @@
   });
   for (const name of ['pointerup', 'pointercancel', 'lostpointercapture'])
     view.addEventListener(name, (e) => { if (held && held.id === e.pointerId) release(); });
+  // (A finger presses at pointer-down; from the keyboard a button is pressed by its click,
+  // whose detail is 0. Each button here works both ways.)
+  const fromKeyboard = (element, action) => element.addEventListener('click', (e) => {
+    if (e.detail === 0) action();
+  });
   for (const button of document.querySelectorAll('#touch button[data-code]')) {
     button.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       page.press(button.dataset.code, button.dataset.key);
     });
+    fromKeyboard(button, () => page.press(button.dataset.code, button.dataset.key));
   }
 
   // The Alt keypad.
@@ -94,12 +100,16 @@
     b.textContent = digit;
     b.setAttribute('aria-label', `Keypad ${digit}`);
     if (digit === '0') b.className = 'zero';
-    b.addEventListener('pointerdown', (e) => {
-      e.preventDefault();
+    const type = () => {
       if (!alt.down) return;
       alt.typed = true;
       page.press('Numpad' + digit, digit, 1);
+    };
+    b.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      type();
     });
+    fromKeyboard(b, type);
     keypad.appendChild(b);
   }
   const alt = { down: false, typed: false, pointer: null };
@@ -143,6 +153,16 @@
       }
     });
     b.addEventListener('pointercancel', () => { alt.pointer = null; altUp(); });
+    // From the keyboard Alt works as a mouse's click does: held until pressed again.
+    fromKeyboard(b, () => {
+      if (alt.down) {
+        alt.latched = false;
+        altUp();
+      } else {
+        altDown();
+        alt.latched = alt.down;
+      }
+    });
   }
   page.on('away', () => { alt.latched = false; altUp(); });
   page.on('ended', () => { alt.latched = false; altUp(); });

@@ -108,6 +108,26 @@ async function checkKeyboard(page, port) {
   check(await poll(async () => / key Right$/.test(keyLines(await recording(page)).pop() || ''), 2000),
         'the picture focused again, the game has its keys');
 
+  // The Alt keypad from the keyboard: Enter on Alt holds it, Enter on the digits types them,
+  // Enter on Alt lets it go.
+  const typedFrom = keyLines(await recording(page)).length;
+  await page.focus('#alt');
+  await page.keyboard.press('Enter');
+  const keypadShown = await page.$eval('#keypad', (k) => !k.hidden);
+  for (const digit of ['2', '5', '0']) {
+    await page.focus(`#keypad button[aria-label="Keypad ${digit}"]`);
+    await page.keyboard.press(digit === '5' ? 'Space' : 'Enter');
+  }
+  await page.focus('#alt');
+  await page.keyboard.press('Enter');
+  const code = await poll(async () => {
+    const got = keyLines(await recording(page)).slice(typedFrom).map((l) => l.split(' ').slice(1).join(' ')).join(', ');
+    return /up Alt$/.test(got) && got;
+  }, 2000);
+  check(keypadShown && code === 'down Alt, key KP2, key KP5, key KP0, up Alt' && await page.$eval('#keypad', (k) => k.hidden),
+        `the Alt keypad from the keyboard types an Alt code (${code})`);
+
+  await page.keyboard.press('Escape');  // from Alt, back to the picture
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   const away = await liveSays(page, /^Paused$/);
   const awayTitle = await page.title();
@@ -263,6 +283,13 @@ async function checkPhones(page, port) {
   const firstGap = lefts.length > 1 ? lefts[1] - lefts[0] : Infinity;
   check(lefts.length >= 8 && firstGap <= 150 && keyLines(await recording(page)).length === afterLift,
         `a held side moves at once, repeats ${firstGap.toFixed(0)} ms later and ${lefts.length} times in 0.7 s, and stops with the finger`);
+
+  // A touch button from the keyboard (Enter on a focused "Sound").
+  const soundFrom = keyLines(await recording(page)).length;
+  await page.focus('#touch button[data-code="KeyS"]');
+  await page.keyboard.press('Enter');
+  check(await poll(async () => keyLines(await recording(page)).slice(soundFrom).some((l) => / key s$/.test(l)), 2000),
+        'a touch button works from the keyboard too');
 
   await page.click('#settings');
   const panel = await page.evaluate(() => {
