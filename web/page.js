@@ -6,6 +6,10 @@
 //   plonkPage.addEndAction(button)     a button on the end panel, after "Download recording"
 //   plonkPage.addCornerButton(button)  a button in the bar above the picture, before Fullscreen
 //   plonkPage.on(name, f)              'ready', 'ended', 'away', 'back', 'layout'
+//   plonkPage.hold(reason, on)         holds the game still while on (the settings panel)
+//   plonkPage.say(text), setTitle(s)   the live region's words, and the title's state
+//   plonkPage.focusPicture()           gives the game the keys
+// (touch.js adds plonkPage.room, where the picture goes, which picture.js asks.)
 'use strict';
 
 (function () {

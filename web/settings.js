@@ -1,5 +1,5 @@
 // The page's settings: the volume, the game's keys, the pause while away and smoother motion,
-// in a small panel behind a button, kept in the browser (localStorage) with a "Reset" to the
+// in a small panel behind a button (the game held still while it is open), kept in the browser (localStorage) with a "Reset" to the
 // defaults. Loaded before page.js, which asks plonkSettings for the sound's gain, a key's
 // binding and whether to pause while away (picture.js, whether to show more pictures). The game only ever gets its own keys, so a recording is the same whatever
 // the bindings.

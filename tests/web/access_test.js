@@ -147,9 +147,18 @@ async function checkKeyboard(page, port) {
   const end = await page.evaluate(() => ({ focus: document.activeElement.id, heading: document.getElementById('end-heading').textContent,
                                            label: document.getElementById('end-panel').getAttribute('aria-labelledby') }));
   const over = await liveSays(page, /^Game over$/);
-  check(ended && end.focus === 'again' && end.heading === 'Game over' && end.label === 'end-heading' && over === 'Game over' &&
+  // (After the end the game takes no key, even with nothing focused: Space is the browser's.)
+  const kept = await page.evaluate(() => {
+    const again = document.activeElement;
+    again.blur();
+    const down = new KeyboardEvent('keydown', { code: 'Space', key: ' ', cancelable: true, bubbles: true });
+    window.dispatchEvent(down);
+    again.focus();
+    return down.defaultPrevented;
+  });
+  check(ended && end.focus === 'again' && end.heading === 'Game over' && end.label === 'end-heading' && over === 'Game over' && !kept &&
         await page.title() === 'Game over \u00b7 Plonkatronicwhizzle!',
-        `at the end the panel's heading "${end.heading}" is said ("${over}"), titled, and "Play again" has the focus (${end.focus})`);
+        `at the end the panel's heading "${end.heading}" is said ("${over}"), titled, and "Play again" has the focus (${end.focus}); the game keeps no key (${kept})`);
   const reloaded = page.waitForNavigation({ timeout: 10000 }).then(() => true, () => false);
   await page.keyboard.press('Enter');
   check(await reloaded && await poll(() => page.evaluate(() => !!(window.plonkPage && plonkPage.ready && !plonkPage.ended)), 10000),
