@@ -215,6 +215,16 @@ async function checkEmbedded(host, port) {
   fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html><link rel="icon" href="data:,"><body><input id="search" autofocus>
     <iframe id="game" src="http://127.0.0.1:${port}/?test&nopause" width="640" height="520" allow="autoplay"></iframe></body>`);
   const other = await harness.startServer(folder);
+  // Every focus() the page calls, counted (a browser may refuse a frame's focus() without a
+  // gesture, which would hide the fault from the typing alone).
+  await host.evaluateOnNewDocument(() => {
+    window.focusCalls = 0;
+    const focus = HTMLElement.prototype.focus;
+    HTMLElement.prototype.focus = function (...rest) {
+      ++window.focusCalls;
+      return focus.apply(this, rest);
+    };
+  });
   try {
     await host.goto(`http://127.0.0.1:${other.port}/`, { waitUntil: 'domcontentloaded', timeout: 30000 });
     await host.focus('#search');
@@ -232,8 +242,9 @@ async function checkEmbedded(host, port) {
     typed.push('abc');
     const value = await host.$eval('#search', (i) => i.value);
     const inFrame = loaded ? keyLines(await recording(frame)).length : -1;
-    check(loaded && value === typed.join('') && inFrame === 0,
-          `embedded, the host's box keeps all ${value.length} letters typed while the game loaded and after (${inFrame} keys reached the game)`);
+    const calls = loaded ? await frame.evaluate(() => window.focusCalls) : -1;
+    check(loaded && value === typed.join('') && inFrame === 0 && calls === 0,
+          `embedded, the host's box keeps all ${value.length} letters typed while the game loaded and after (${inFrame} keys reached the game, the page asked for the focus ${calls} times)`);
     const box = await (await host.$('#game')).boundingBox();
     await host.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await host.keyboard.press('ArrowDown');
