@@ -270,13 +270,20 @@
     page.say(stageInPlay ? `Playing, stage ${stageInPlay}` : 'Playing');
     playingTitle();
   });
-  function onStage(stage) {
+  function onStage(stage, before = '') {
     // (A recording watched tells its place instead; watch.js.)
     if (stage < 1 || stage > 4 || page.ended || (window.plonkWatch && window.plonkWatch.watchedText())) return;
     stageInPlay = stage;
-    page.say(`Stage ${stage}`);
+    page.say(`${before}Stage ${stage}`);
     if (!page.away) playingTitle();
   }
+  // The stage in play now, said after before (a watched game taken over; before play begins
+  // only that is said).
+  page.tellStage = function (before) {
+    const stage = Module._plonk_web_stage();
+    if (stage >= 1 && stage <= 4) onStage(stage, `${before}. `);
+    else page.say(before);
+  };
 
   // The end: the end panel over the blank picture, the touch buttons gone.
   function onEnded() {

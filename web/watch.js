@@ -353,7 +353,7 @@
       say(`You took over at ${shownLine.split(' ')[1] || ''}: play on.`, true);
       if (window.plonkPage) {
         window.plonkPage.setTitle('');
-        window.plonkPage.say('You took over: playing');
+        window.plonkPage.tellStage('You took over');
       }
     },
     plonkWatchOver: () => {

@@ -205,6 +205,15 @@ async function checkWatching(page, port) {
     check(got.bottom <= got.height && got.top >= got.picture - 0.5 && got.small === 0 && got.glyphs === 0 && got.svgs === 3,
           `at ${width}x${height} the watch row is whole under the picture (its buttons end at ${got.bottom.toFixed(1)} of ${got.height}), ${got.small} buttons under 44 px, ${got.svgs} SVG symbols`);
   }
+
+  // Taken over (T, from the picture), the game is the player's: its stage is said and titled.
+  // (The last size's touch screen reloaded the page: the watch started afresh.)
+  await page.evaluate(() => plonkPage.focusPicture());
+  await page.keyboard.press('KeyT');
+  const taken = await liveSays(page, /^You took over/);
+  // (The title screen, or the first stage once the watched game plays.)
+  check(/^You took over(\. Stage 1)?$/.test(taken) && /^(Stage 1 \u00b7 )?Plonkatronicwhizzle!$/.test(await page.title()),
+        `T takes over: "${taken}", the title "${await page.title()}"`);
 }
 
 // In a frame of another origin (another port): the page never takes the focus as it loads,

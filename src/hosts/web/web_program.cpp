@@ -41,6 +41,7 @@ struct Page {
   WebView view;
   std::array<std::int32_t, 8 * kMaxAreas> areas{};  // the latest frame's, for the page
   std::string recording;                            // the latest one the page asked for
+  int stage = 0;                                    // the stage in play, as last told
 };
 
 Page& ThePage() {
@@ -81,14 +82,15 @@ int ShowOnPage(const Screen::Pixels& image) {
 void RunWebProgram(const std::function<void(Platform&)>& game) {
   Page& page = ThePage();
   page.host.Start();  // period 0: the game starts now
+  page.stage = 0;     // (a watched game's stage is none of this one's)
   Platform platform(page.host, page.keyboard);
   game(platform);
 }
 
 void TellStage(int stage) {
-  static int told = 0;
-  if (stage == told) return;
-  told = stage;
+  Page& page = ThePage();
+  if (stage == page.stage) return;
+  page.stage = stage;
   plonk_page_stage(stage);
 }
 
@@ -183,6 +185,11 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_recording_size() {
 EMSCRIPTEN_KEEPALIVE int plonk_web_keys_waiting() {
   const plonk::Page& page = ThePage();
   return page.keyboard.Waiting() > 0 || page.host.KeysPending() ? 1 : 0;
+}
+
+// The stage in play as the game last told it (0 before play begins).
+EMSCRIPTEN_KEEPALIVE int plonk_web_stage() {
+  return ThePage().stage;
 }
 
 // The player left the page (1) or came back (0).
