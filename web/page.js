@@ -251,14 +251,16 @@
   const live = document.getElementById('live');
   const name = document.title;
   let stageInPlay = 0;
+  let saying = 0;  // the latest words' number: words given later win over ones still waiting
   page.say = function (text) {
+    const mine = ++saying;
     if (live.textContent !== text) {
       live.textContent = text;
       return;
     }
     // (The same words again are heard again only once the region has changed.)
     live.textContent = '';
-    setTimeout(() => { live.textContent = text; }, 50);
+    setTimeout(() => { if (mine === saying) live.textContent = text; }, 50);
   };
   page.setTitle = function (state) { document.title = state ? `${state} \u00b7 ${name}` : name; };
   const playingTitle = () => page.setTitle(stageInPlay ? `Stage ${stageInPlay}` : '');
