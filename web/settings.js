@@ -1,5 +1,5 @@
 // The page's settings: the volume, the game's keys, the pause while away and smoother motion,
-// in a small panel behind a button (the game held still while it is open), kept in the browser (localStorage) with a "Reset" to the
+// in a small panel behind a button, kept in the browser (localStorage) with a "Reset" to the
 // defaults. Loaded before page.js, which asks plonkSettings for the sound's gain, a key's
 // binding and whether to pause while away (picture.js, whether to show more pictures). The game only ever gets its own keys, so a recording is the same whatever
 // the bindings.
@@ -150,6 +150,9 @@
     volumeText.textContent = String(settings.volume);
     pause.checked = settings.pauseAway;
     smooth.checked = settings.smooth;
+    // (The key buttons are made afresh: the one that had the focus gets it back.)
+    const active = document.activeElement;
+    const focusedKey = active && table.contains(active) ? active.dataset.key : null;
     table.textContent = '';
     for (const g of gameKeys) {
       const row = table.insertRow();
@@ -165,6 +168,7 @@
         show();
       });
       row.insertCell().appendChild(b);
+      if (g.name === focusedKey) b.focus({ preventScroll: true });
     }
   }
   volume.addEventListener('input', () => {

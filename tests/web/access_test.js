@@ -80,10 +80,25 @@ async function checkKeyboard(page, port) {
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('ArrowLeft');
   const volume = await page.evaluate(() => plonkSettings.volume());
-  await page.focus('#settingsPause');
+  await page.keyboard.press('Tab');  // to "Pause when away"
   await page.keyboard.press('Space');
   const pauseOff = await page.evaluate(() => !plonkSettings.pauseAway());
   await page.keyboard.press('Space');
+  // A key bound from the keyboard: Enter on Left's button, then J; the focus stays on it; Enter
+  // on "Reset" (reached by Tab) brings the defaults back.
+  await page.focus('#settingsKeys button[data-key="Left"]');
+  await page.keyboard.press('Enter');
+  const asking = await page.evaluate(() => document.activeElement.textContent);
+  await page.keyboard.press('KeyJ');
+  const bound = await page.evaluate(() => [document.activeElement.textContent, plonkSettings.mapKey('KeyJ', false)]);
+  let tabs = 0;
+  while (tabs++ < 20 && await page.evaluate(() => document.activeElement.id) !== 'settingsReset') await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  const reset = await page.evaluate(() => [plonkSettings.mapKey('KeyJ', false), plonkSettings.volume()]);
+  check(asking === 'Left: press a key' && bound[0] === 'Left: J' && bound[1] && bound[1].code === 'ArrowLeft' &&
+        reset[0] === null && reset[1] === 100,
+        `Enter on "${asking}" then J binds it ("${bound[0]}", the focus kept); Enter on "Reset" brings the defaults back`);
+  await page.focus('#settingsPause');
   await sleep(500);
   const still = await page.evaluate((p) => plonkTest.waits().periodNow - p, opened.period);
   await page.keyboard.press('Escape');
@@ -94,7 +109,7 @@ async function checkKeyboard(page, port) {
   await page.keyboard.press('Escape');
   check(opened.open && opened.focus === 'settingsVolume' && opened.away && paused === 'Paused' && volume === 98 &&
         pauseOff && still < 1 && !closed.open && closed.focus === 'settings' && !closed.away && reopened,
-        `Enter opens the settings (focus on ${opened.focus}, the game held: ${still.toFixed(2)} periods in 0.5 s, "${paused}"), ` +
+        `Enter opens the settings (focus on ${opened.focus}, the game held: ${still.toFixed(2)} periods while open, "${paused}"), ` +
         `the arrows set the volume (${volume}), Space the checkbox, Escape closes (focus back on ${closed.focus}), Space opens again`);
   await page.focus('#fullscreen');
   await page.keyboard.press('ArrowDown');
