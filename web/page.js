@@ -77,6 +77,13 @@
     });
   };
 
+  // The same for any button of the page's or another module's (the settings panel's aside):
+  // clicked, the keys go back to the game, after the button's own handlers.
+  document.addEventListener('click', (e) => {
+    const b = e.detail !== 0 && e.target.closest ? e.target.closest('button') : null;
+    if (b && b === document.activeElement && !b.closest('[role=dialog]')) page.focusPicture();
+  });
+
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});

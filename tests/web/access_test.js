@@ -56,15 +56,17 @@ async function checkKeyboard(page, port) {
   check(stage1 === 'Stage 1' && await page.title() === 'Stage 1 \u00b7 Plonkatronicwhizzle!',
         `a key starts the first stage: the live region says "${stage1}", the title "${await page.title()}"`);
 
+  // (Every button of the bar, whichever modules added them, then the picture.)
+  const wanted = await page.evaluate(() => [...document.querySelectorAll('#corner button'), document.getElementById('view')]
+    .map((b) => b.id || b.getAttribute('aria-label') || b.tagName));
   const seen = [];
   let rings = true;
-  for (let i = 0; i < 7; ++i) {
+  for (let i = 0; i < wanted.length; ++i) {
     await page.keyboard.press('Tab');
     const f = await focused(page);
     seen.push(f.id);
     rings = rings && f.ring;
   }
-  const wanted = ['settings', 'download', 'alt', 'open', 'share', 'fullscreen', 'view'];
   check(seen.join(', ') === wanted.join(', ') && rings,
         `Tab reaches ${seen.join(', ')}, each with a ring of 3:1 or more`);
 
