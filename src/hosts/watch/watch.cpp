@@ -1,12 +1,14 @@
 #include "hosts/watch/watch.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "hosts/virtual/script_input.hpp"
 #include "hosts/virtual/virtual_host.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
+#include "platform/screen.hpp"
 
 namespace plonk {
 
@@ -34,8 +36,9 @@ struct Watch::State {
   std::int64_t seekTarget = 0;
   bool takeOverAsked = false;
   bool takenOver = false;
-  bool atEnd = false;  // holding the last period's picture
-  bool ended = false;  // the watched game ended (EndProgram) before the recording did
+  bool atEnd = false;        // holding the last period's picture
+  bool ended = false;        // the watched game ended (EndProgram) before the recording did
+  std::int64_t endedAt = 0;  // the period at which it ended
   bool quitting = false;
 };
 
@@ -89,9 +92,21 @@ class Watch::PacedHost : public VirtualHost {
     }
   }
   void Ending(std::int64_t at) override {
-    if (live_ != nullptr) live_->Ending(at);
+    if (live_ != nullptr) {
+      live_->Ending(at);
+      return;
+    }
+    // The game draws nothing between its last wait and EndProgram, so the screen now is the
+    // picture of the period before its end (the one a shot there shows). It outlives the
+    // game's Platform, which the end unwinds.
+    endedAt_ = at;
+    endPicture_ =
+        screen_ != nullptr ? std::make_unique<Screen>(*screen_) : std::make_unique<Screen>();
   }
   bool Live() const { return live_ != nullptr; }
+  // Where the game ended and its last picture (after Ending).
+  std::int64_t EndedAt() const { return endedAt_; }
+  const Screen& EndPicture() const { return *endPicture_; }
 
  protected:
   void Reaching(std::int64_t next) override {
@@ -179,6 +194,8 @@ class Watch::PacedHost : public VirtualHost {
   const Screen* screen_ = nullptr;
   bool shown_ = false;
   Host* live_ = nullptr;
+  std::int64_t endedAt_ = 0;
+  std::unique_ptr<Screen> endPicture_;
 };
 
 Watch::Watch(WatchScript watched, WatchSurroundings& surroundings)
@@ -208,16 +225,23 @@ void Watch::Run(Keyboard& keyboard, const std::function<void(Platform&)>& entry)
       Platform platform(host, keyboard);
       entry(platform);
       if (host.Live()) return;
+      host.Ending(platform.Now());  // an entry that returns ends there as EndProgram would
     } catch (const Restart&) {
       surroundings_.Restarted();
       continue;
     } catch (const ProgramEnded&) {
       if (host.Live()) return;
     }
-    // The watched game ended before the recording: its last picture stays until a seek back.
+    // The watched game ended (the last line of a finished game's recording, or before the
+    // script's end): its last picture stays, at the period it ended, until a seek back.
     std::unique_lock lock(state.mutex);
     if (state.quitting) return;
+    lock.unlock();
+    surroundings_.Show(host.EndPicture());
+    lock.lock();
+    if (state.quitting) return;
     state.ended = true;
+    state.endedAt = host.EndedAt();
     state.seeking = false;
     state.anchors++;
     while (!state.quitting && state.restarts == run) {
@@ -234,6 +258,8 @@ void Watch::Run(Keyboard& keyboard, const std::function<void(Platform&)>& entry)
 void Watch::Seek(std::int64_t target) {
   State& state = *state_;
   target = std::clamp<std::int64_t>(target, 0, watched_.last);
+  // Past a finished game's end there is nothing more to see: its last picture stays.
+  if (state.ended && target >= state.endedAt) return;
   // Forwards the running game just goes on at full speed; backwards it starts again.
   if (state.ended || target < state.reached) state.restarts++;
   state.atEnd = false;
@@ -248,7 +274,9 @@ bool Watch::Control(WatchControl control) {
     std::lock_guard lock(state.mutex);
     if (state.takenOver) return control != WatchControl::Quit;
     const std::int64_t now = surroundings_.NowNanos();
-    const std::int64_t shown = state.seeking ? state.seekTarget : state.timeline.At(now);
+    const std::int64_t shown = state.ended     ? state.endedAt
+                               : state.seeking ? state.seekTarget
+                                               : state.timeline.At(now);
     switch (control) {
       case WatchControl::None:
         return true;
@@ -324,7 +352,7 @@ WatchView Watch::View() {
   view.seeking = state.seeking;
   view.takenOver = state.takenOver;
   if (state.ended) {
-    view.period = state.reached;
+    view.period = state.endedAt;
   } else if (state.atEnd) {
     view.period = watched_.last;
   } else if (state.seeking) {

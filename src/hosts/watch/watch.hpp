@@ -88,7 +88,7 @@ std::int64_t NextFramePeriod(std::int64_t period);
 // Where a seek control goes from the period shown, within 0..last (shown for other controls).
 std::int64_t SeekTarget(WatchControl control, std::int64_t shown, std::int64_t last);
 
-// "01:23.4": minutes and seconds to the tenth (rounded down); minutes grow past 99.
+// "01:23.4": minutes and seconds to the nearest tenth; minutes grow past 99.
 std::string WatchTimeText(std::int64_t period);
 // What the window's title says while watching, e.g. "replay 01:23.4 / 05:01.0  x2  paused",
 // with "end" in place of "paused" at the end, and "recording ends early" after it when the
