@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "hosts/realtime/key_inbox.hpp"
@@ -337,19 +336,38 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
 }  // namespace
 
 bool LoadWatchFile(const std::string& path, WatchScript& watched, std::string& error) {
-  std::ifstream in(PathOfUtf8(path), std::ios::binary);
-  if (!in) {
+  // Read as the runner reads a script (a folder says "Is a directory"), into one string of the
+  // file's size: a long recording is held whole only while it is read.
+  std::FILE* file = OpenFile(PathOfUtf8(path), "rb");
+  if (file == nullptr) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
+  std::string text;
+  std::error_code noSize;
+  const std::uintmax_t size = std::filesystem::file_size(PathOfUtf8(path), noSize);
+  char buffer[65536];
+  std::size_t got = 0;
+  bool failed = false;
+  int code = 0;
+  try {
+    if (!noSize) text.reserve(static_cast<std::size_t>(size));
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      text.append(buffer, got);
+    failed = std::ferror(file) != 0;
+    code = errno;
+  } catch (const std::exception& e) {
+    std::fclose(file);
+    error = "cannot read " + path + ": " + e.what();
+    return false;
+  }
+  std::fclose(file);
+  if (failed) {
+    error = "cannot read " + path + ": " + std::strerror(code);
     return false;
   }
   try {
-    watched = ReadWatchScript(text.str());
+    watched = ReadWatchScript(text);
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
     return false;
