@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "hosts/virtual/script_input.hpp"
 #include "hosts/virtual/virtual_host.hpp"
@@ -19,6 +20,26 @@ struct Restart {};
 // Leaves the virtual clock at period at: the game goes live from there.
 struct TakingOver {
   std::int64_t at;
+};
+
+// The watched script's key lines, unpacked one at a time for the virtual host.
+class KeySource final : public InputSource {
+ public:
+  explicit KeySource(const PackedKeys& keys) : keys_(keys) { Load(); }
+  const InputEvent* Peek() override { return pending_ ? &*pending_ : nullptr; }
+  void Pop() override {
+    keys_.Pop();
+    Load();
+  }
+
+ private:
+  void Load() {
+    const ScriptEvent* line = keys_.Peek();
+    pending_ = line != nullptr ? InputOf(*line) : std::nullopt;
+  }
+
+  PackedKeys::Reader keys_;
+  std::optional<InputEvent> pending_;
 };
 
 }  // namespace
@@ -47,12 +68,11 @@ struct Watch::State {
 class Watch::PacedHost : public VirtualHost {
  public:
   PacedHost(Watch& watch, Keyboard& keyboard, std::uint64_t run)
-      : VirtualHost(keyboard, watch.watched_.script.startHundredths), watch_(watch), run_(run) {
-    const Script& script = watch.watched_.script;
-    for (const ScriptEvent& event : script.events) {
-      if (event.period > watch.watched_.last) break;
-      if (const auto input = InputOf(event)) AddInput(*input);
-    }
+      : VirtualHost(keyboard, watch.watched_.startHundredths),
+        watch_(watch),
+        run_(run),
+        keys_(watch.watched_.keys) {
+    UseInputs(keys_);
     AddCheckpoint(watch.watched_.last);
     SetCheckpointCallback([this](std::int64_t period) {
       if (period >= watch_.watched_.last) HoldAtEnd();
@@ -191,6 +211,7 @@ class Watch::PacedHost : public VirtualHost {
 
   Watch& watch_;
   std::uint64_t run_;
+  KeySource keys_;  // the script's keys, read in place
   const Screen* screen_ = nullptr;
   bool shown_ = false;
   Host* live_ = nullptr;

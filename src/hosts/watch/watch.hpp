@@ -11,6 +11,7 @@
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/speaker.hpp"
+#include "script/packed_keys.hpp"
 #include "script/script.hpp"
 
 namespace plonk {
@@ -26,8 +27,11 @@ class Screen;
 
 // ---- The script to watch ----
 
+// Only what watching needs is kept, and the key lines packed: a recording of hours, read at
+// once, is held in about a tenth of its size. Shots, states and films are the runner's.
 struct WatchScript {
-  Script script;
+  std::int32_t startHundredths = kNoonHundredths;  // the clock line's
+  PackedKeys keys;         // the key lines up to the end, as the runner applies them
   std::int64_t last = 0;   // the last period that is played: the script's end
   bool endsEarly = false;  // a recording cut short: no stop line and no "# ended at" line
 };
@@ -44,7 +48,7 @@ struct WatchedAction {
 };
 // The script's key events up to and including period, as presses and releases that leave the
 // key queue as the script's lines do (a recording of a take-over starts with them).
-std::vector<WatchedAction> WatchedActionsUpTo(const Script& script, std::int64_t period);
+std::vector<WatchedAction> WatchedActionsUpTo(const WatchScript& watched, std::int64_t period);
 
 // ---- The controls (pure) ----
 

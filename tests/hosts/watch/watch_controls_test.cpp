@@ -180,11 +180,11 @@ TEST(WatchScriptReading, EndsAndErrors) {
 }
 
 TEST(WatchScriptReading, ActionsUpToAPeriodLeaveTheKeyQueueAsTheScriptDoes) {
-  const Script script = ParseScript(
+  const WatchScript watched = ReadWatchScript(
       "10 key a\n20 down Left\n30 up Left\n40 alt 250\n50 down Alt\n60 key KP7\n70 up Alt\n"
       "80 key b\n");
   using Kind = WatchedAction::Kind;
-  const std::vector<WatchedAction> actions = WatchedActionsUpTo(script, 70);
+  const std::vector<WatchedAction> actions = WatchedActionsUpTo(watched, 70);
   std::vector<std::string> seen;
   for (const WatchedAction& a : actions) {
     seen.push_back(std::to_string(a.period) + (a.kind == Kind::Press ? " +" : " -") +

@@ -241,7 +241,7 @@ TEST_F(WatchTest, TakingOverMidwayStartsAtThePeriodShown) {
   ASSERT_EQ(periods.size(), 1u);
   EXPECT_EQ(surroundings.takenOverAt, periods[0]);
   EXPECT_EQ(surroundings.live.firstWait, periods[0]);
-  EXPECT_EQ(WatchedActionsUpTo(watch->Watched().script, periods[0]).size(), 4u);  // to up Left
+  EXPECT_EQ(WatchedActionsUpTo(watch->Watched(), periods[0]).size(), 4u);  // to up Left
 }
 
 TEST_F(WatchTest, AGameThatEndsBeforeTheRecordingHoldsItsLastPicture) {

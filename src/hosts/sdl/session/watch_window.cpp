@@ -62,7 +62,7 @@ class DesktopWatch final : public WatchSurroundings {
         recorder_(recorder),
         startHundredths_(startHundredths) {}
 
-  void SetScript(const Script* script) { script_ = script; }
+  void SetWatched(const WatchScript* watched) { watched_ = watched; }
 
   std::int64_t NowNanos() override { return NanosOf(Steady::now()); }
   void SleepUntil(std::int64_t untilNanos) override {
@@ -93,10 +93,10 @@ class DesktopWatch final : public WatchSurroundings {
       clock_.Rebase(at, Steady::now());
     }
     audio_.SetSilent(false);
-    if (recorder_ != nullptr && script_ != nullptr) {
+    if (recorder_ != nullptr && watched_ != nullptr) {
       // The recording starts as the watched one did, so that it replays to the same game.
       recorder_->Begin(startHundredths_);
-      for (const WatchedAction& action : WatchedActionsUpTo(*script_, at)) {
+      for (const WatchedAction& action : WatchedActionsUpTo(*watched_, at)) {
         const KeyAction::Kind kind = action.kind == WatchedAction::Kind::Press
                                          ? KeyAction::Kind::Press
                                          : KeyAction::Kind::Release;
@@ -124,7 +124,7 @@ class DesktopWatch final : public WatchSurroundings {
   Host& live_;
   Recorder* recorder_;
   std::int32_t startHundredths_;
-  const Script* script_ = nullptr;
+  const WatchScript* watched_ = nullptr;
   std::mutex sleepMutex_;
   std::condition_variable woken_;
   bool wake_ = false;
@@ -192,10 +192,10 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   WindowEvents events(watchOptions_, presenter_.Window(), presenter_, inbox, clock, mailbox);
   events.OpenGamepads();
   events.SetAudio(&audio);
-  const std::int32_t startHundredths = watched.script.startHundredths;
+  const std::int32_t startHundredths = watched.startHundredths;
   DesktopWatch surroundings(clock, audio, mailbox, tones, live, recorder_, startHundredths);
   Watch watch(std::move(watched), surroundings);
-  surroundings.SetScript(&watch.Watched().script);
+  surroundings.SetWatched(&watch.Watched());
   const bool endsEarly = watch.EndsEarly();
 
   PublishedWake published(framePublished_);
