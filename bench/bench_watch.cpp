@@ -6,7 +6,8 @@
 // bench_watch --memory [FILE] measures instead what watching a long recording keeps: FILE (by
 // default a seven-hour recording it writes first, about 90 MB, keys all the time) is read as
 // the window reads it and watched to its end; it prints the file's size, the resident memory
-// then and the peak, and their ratios to the size.
+// then and the peak, and their ratios to the size. bench_watch --seven-hours FILE only writes
+// that recording, for watching it in the window or the page.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -180,6 +181,10 @@ int MeasureMemory(std::string path) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "--memory") {
     return MeasureMemory(argc >= 3 ? argv[2] : "");
+  }
+  if (argc == 3 && std::string_view(argv[1]) == "--seven-hours") {
+    WriteSevenHours(argv[2]);
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -150,6 +150,7 @@ async function main() {
     await badLinks();
     await badFiles();
     await shareAndTakeOver(demo);
+    await finishedGame();
     if (args.figures) await figures();
     check(errors.length === 0, `no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
   } finally {
@@ -394,6 +395,62 @@ async function shareAndTakeOver(demo) {
   await mine.close();
   await watcher.close();
 }
+// A game played in the page to its end (Escape, then a key) and shared: watched from the link,
+// End shows the runner's shot at the period before the end, at the total; 5 s back the runner's
+// shot there, and a minute on from there the end again.
+async function finishedGame() {
+  const page = await newPage('?test');
+  await poll(async () => (await canvasIndices(page)).some((i) => i !== 0), 8000);
+  await page.keyboard.press('Space');
+  await sleep(6500);
+  // "Press a key to exit" in white on row 23; a scene that drops keys may eat an Escape.
+  const exitShown = async () => {
+    const c = await canvasIndices(page);
+    let white = 0;
+    for (let y = 176; y <= 183; ++y) for (let x = 8; x <= 159; ++x) white += c[y * 320 + x] === 15 ? 1 : 0;
+    return white >= 60;
+  };
+  let exit = false;
+  for (let i = 0; i < 5 && !exit; ++i) {
+    await page.keyboard.press('Escape');
+    exit = await poll(exitShown, 6000);
+  }
+  await sleep(300);
+  await page.keyboard.press('KeyX');
+  const endPanel = await poll(() => page.$eval('#end-panel', (p) => !p.hidden).catch(() => false), 8000);
+  const shared = await share(page);
+  const text = await link.decode(link.dataOf(new URL(shared.link).hash));
+  const ended = /^# ended at (\d+)$/.exec(text.trimEnd().split('\n').pop());
+  check(exit && endPanel && ended, `a game played to its end (Escape, then x) and shared: "${text.trimEnd().split('\n').pop()}"`);
+  await page.close();
+  if (!ended) return;
+  const end = Number(ended[1]);
+  const watcher = await newPage(new URL(shared.link).search + new URL(shared.link).hash);
+  await watching(watcher);
+  await key(watcher, 'Space', ' ');
+  const moves = [
+    ['End', () => key(watcher, 'End', 'End'), end, end - 1],
+    ['5 s back', () => key(watcher, 'ArrowLeft', 'ArrowLeft'), end - Math.round(5 * periodsPerSecond)],
+    ['a minute on, to the end', () => key(watcher, 'PageDown', 'PageDown'), end, end - 1],
+    ['the bar\'s end', async () => { await key(watcher, 'Home', 'Home'); await settled(watcher); await seekBar(watcher, end); }, end, end - 1],
+  ];
+  for (const [what, act, period, shot = period] of moves) {
+    await act();
+    const v = await poll(async () => {
+      const w = await settled(watcher);
+      return w && w.period === period ? w : null;
+    }, 20000);
+    const runner = runnerShot(text, shot);
+    const canvas = await canvasIndices(watcher);
+    const [, shownAt, , total] = v ? v.line.split(' ') : [];
+    const atEnd = period === end;
+    check(v && differing(canvas, runner.indices) === 0 && v.last === end &&
+          (atEnd ? v.ended && shownAt === total && v.line.endsWith('  end') : v.line.endsWith('  paused')),
+          `a finished game's recording, ${what}: "${v && v.line}", the runner's shot at ${shot} (${differing(canvas, runner.indices)} pixels differ)`);
+  }
+  await watcher.close();
+}
+
 // Clicks "Share link" with the picture of that moment read in the same go; the link, the
 // clipboard and what the page said.
 async function share(page) {
