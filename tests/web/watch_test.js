@@ -5,7 +5,8 @@
 // just played, and of a recording taken over, opens to the same game.
 //   node watch_test.js --site DIR --root SOURCE_DIR --replay PLONK_REPLAY --chromium CHROMIUM
 //                      [--figures 1]
-// With --figures it prints the link lengths and seek times for the README.
+// With --figures it prints the link lengths and seek times for the README, and what the page
+// holds for a three-hour recording of keys as a player presses them (about 2 MB).
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
@@ -476,6 +477,54 @@ async function figures() {
   const hours = hoursRecording();
   console.log(`  three hours of play (${hours.split('\n').length} lines, ${hours.length} bytes): #r= + ${(await link.encode(hours)).length} characters`);
   console.log(`  End of the three hours: ${figuresSeen.hoursSeekMs.toFixed(0)} ms`);
+  await pageMemory();
+}
+
+// Three hours of keys, as bench_watch's seven but sparser: Shift down and up every 120 periods
+// (about 10 key lines a second), the stage begun again every 12000 periods so that the game
+// never ends.
+function playedHours() {
+  const end = Math.round(3 * 3600 * periodsPerSecond);
+  const lines = ['# A session of plonk, recorded with --record.', 'clock 09:00:00.00', '1 key Space',
+                 '3000 alt 250', '3000 alt 250'];
+  for (let p = 3120; p < end - 3; p += 120) {
+    if (p % 12000 < 120) lines.push(`${p} key Backspace`, `${p} key Backspace`);
+    lines.push(`${p} down Shift`, `${p + 3} up Shift`);
+  }
+  lines.push(`${end} stop`);
+  return lines.join('\n') + '\n';
+}
+// What the page holds (bytes): its JavaScript heap after a collection, and its buffers outside
+// it (the game's memory, which never gives back what it grew to, and the recording's bytes).
+async function pageHeld(page) {
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('HeapProfiler.collectGarbage');
+  const usage = await cdp.send('Runtime.getHeapUsage');
+  await cdp.detach();
+  const wasm = await page.evaluate(() => Module.HEAPU8.length);
+  return { js: usage.usedSize, buffers: usage.backingStorageSize || 0, wasm };
+}
+async function pageMemory() {
+  const text = playedHours();
+  const page = await newPage('?test');
+  await poll(async () => (await canvasIndices(page)).some((i) => i !== 0), 8000);
+  await sleep(1000);
+  const before = await pageHeld(page);
+  const opened = await openFile(page, 'hours.txt', Buffer.from(text), 60000);
+  const loaded = () => page.evaluate(() => typeof plonkWatch !== 'undefined' && plonkWatch.view()).catch(() => null);
+  await poll(async () => { const w = await loaded(); return w && w.watching && w.line; }, 60000);
+  await key(page, 'End', 'End');
+  const v = await poll(async () => {
+    const w = await loaded();
+    return w && w.atEnd && !w.seeking ? w : null;
+  }, 60000);
+  const after = await pageHeld(page);
+  const mb = (n) => (n / 1e6).toFixed(1);
+  const all = (h) => h.js + h.buffers;
+  console.log(`  the page with three hours of keys (${mb(text.length)} MB, ${opened && v ? 'watched to its end' : 'NOT watched to its end'}): ` +
+              `JavaScript heap and buffers ${mb(all(before))} MB playing, ${mb(all(after))} MB at the end: ` +
+              `${((all(after) - all(before)) / text.length).toFixed(2)}x the file more (the game's memory ${mb(before.wasm)} then ${mb(after.wasm)} MB)`);
+  await page.close();
 }
 
 harness.finish('watch_test', main, work);
