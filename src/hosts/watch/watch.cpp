@@ -124,9 +124,9 @@ class Watch::PacedHost : public VirtualHost {
         screen_ != nullptr ? std::make_unique<Screen>(*screen_) : std::make_unique<Screen>();
   }
   bool Live() const { return live_ != nullptr; }
-  // Where the game ended and its last picture (after Ending).
-  std::int64_t EndedAt() const { return endedAt_; }
-  const Screen& EndPicture() const { return *endPicture_; }
+  // Where the game ended and its last picture (none before Ending).
+  std::int64_t EndedAt() const { return endPicture_ != nullptr ? endedAt_ : Period(); }
+  const Screen* EndPicture() const { return endPicture_.get(); }
 
  protected:
   void Reaching(std::int64_t next) override {
@@ -257,9 +257,11 @@ void Watch::Run(Keyboard& keyboard, const std::function<void(Platform&)>& entry)
     // script's end): its last picture stays, at the period it ended, until a seek back.
     std::unique_lock lock(state.mutex);
     if (state.quitting) return;
-    lock.unlock();
-    surroundings_.Show(host.EndPicture());
-    lock.lock();
+    if (const Screen* picture = host.EndPicture()) {
+      lock.unlock();
+      surroundings_.Show(*picture);
+      lock.lock();
+    }
     if (state.quitting) return;
     state.ended = true;
     state.endedAt = host.EndedAt();
