@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "hosts/watch/watch.hpp"
+#include "recording/recording_format.hpp"
 #include "script/limits.hpp"
 
 namespace {
@@ -71,16 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(input.find_first_not_of(" \t\r\n") == std::string_view::npos, "only empty is empty");
     return 0;
   }
-  Require(watched.last == plonk::EndPeriod(watched.script), "the watch ends where the run does");
+  // What the watch took, the reader takes whole: its events give the periods to try.
+  const plonk::Script script = plonk::ParseScript(plonk::WholeLines(input).text);
+  Require(watched.last == plonk::EndPeriod(script), "the watch ends where the run does");
   Require(watched.last >= 0 && watched.last <= plonk::kLastRunPeriod, "within the longest run");
   Require(!watched.endsEarly || input.starts_with(plonk::kRecordingHeader),
           "only a recording ends early");
   Exercise(watched, 0);
   Exercise(watched, watched.last);
-  for (const plonk::ScriptEvent& event : watched.script.events) {
+  for (const plonk::ScriptEvent& event : script.events) {
     Exercise(watched, event.period);  // after the end too: the reader's periods, up to 10^12
   }
-  const auto actions = plonk::WatchedActionsUpTo(watched.script, watched.last);
+  const auto actions = plonk::WatchedActionsUpTo(watched, watched.last);
   for (std::size_t i = 1; i < actions.size(); ++i) {
     Require(actions[i - 1].period <= actions[i].period, "actions in order of period");
   }

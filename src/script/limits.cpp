@@ -77,12 +77,15 @@ std::int64_t LastWavPeriod(int rate) {
 }
 
 std::optional<ScriptError> PassedLength(const Script& script) {
-  const std::int64_t end = EndPeriod(script);
+  return PassedLength(EndPeriod(script), EndLine(script));
+}
+
+std::optional<ScriptError> PassedLength(std::int64_t end, std::int64_t endLine) {
   if (end <= kLastRunPeriod) return std::nullopt;
-  return ScriptError(EndLine(script), "the run would end at period " + std::to_string(end) +
-                                          ", longer than the " + std::to_string(kLongestRunHours) +
-                                          " hours of game a run may last (period " +
-                                          std::to_string(kLastRunPeriod) + ")");
+  return ScriptError(endLine, "the run would end at period " + std::to_string(end) +
+                                  ", longer than the " + std::to_string(kLongestRunHours) +
+                                  " hours of game a run may last (period " +
+                                  std::to_string(kLastRunPeriod) + ")");
 }
 
 std::optional<ScriptError> PassedOutputs(const Script& script, RunEnding ending) {

@@ -26,8 +26,10 @@ struct RunEnding {
   bool byGame = false;
 };
 
-// A run that the script would end after kLastRunPeriod (its first stop, else its last event).
+// A run that the script would end after kLastRunPeriod (its first stop, else its last event),
+// from the script or from where it ends and that line.
 std::optional<ScriptError> PassedLength(const Script& script);
+std::optional<ScriptError> PassedLength(std::int64_t end, std::int64_t endLine);
 
 // The outputs of a run that ends as ending says: a sound.wav longer than a WAV file can be,
 // film frames past kMostFrames. Only the run tells whether the game ends before the script

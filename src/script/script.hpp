@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,19 +57,10 @@ inline constexpr int kMaxSoundRate = 192000;
 // and so do a film started under a name that is already running and a cut of a film that is
 // not running.
 Script ParseScript(std::string_view text);
-
-// The first words of every recording of a session (plonk --record, the page's download).
-inline constexpr std::string_view kRecordingHeader = "# A session of plonk, ";
-
-// The part of a script's text that is read. A recording (a text that starts with
-// kRecordingHeader) whose last line was cut short, by a crash, a full disk or a power cut, is
-// read up to its last whole line, a line being whole when its newline is there: cut anywhere,
-// it replays as that cut would. Any other text is read whole, so its errors stay strict.
-struct ReadableText {
-  std::string_view text;
-  std::int64_t cutLine = 0;  // the line left out, counted from 1 (0: none)
-};
-ReadableText WholeLines(std::string_view text);
+// The same reading, but each event is handed to onEvent as it is read and not kept in the
+// Script's events: a reader that keeps them in a form of its own (watching packs its keys)
+// never holds them all at once as ScriptEvents.
+Script ParseScript(std::string_view text, const std::function<void(const ScriptEvent&)>& onEvent);
 
 // The period at which a run of this script ends unless the program ends first: its first
 // stop, else its last event, else 0.
