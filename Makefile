@@ -41,7 +41,8 @@ web-serve:
 	@test -f build/web/index.html || $(MAKE) --no-print-directory web
 	node web/serve.js build/web $(PORT) $(HOST)
 
-asan: deps
+asan:
+	@bash tools/deps.sh clang
 	cmake --workflow --preset asan
 
 # The threads' shared state under ThreadSanitizer: the host tests, the SDL tests and the window.
@@ -73,9 +74,11 @@ random-play: deps
 	cmake --build --preset release --target plonk_game_tests
 	PLONK_RANDOM_PLAY_SEEDS=$(SEEDS) ./build/release/tests/plonk_game_tests --gtest_filter='RandomPlay.*'
 
-# The script reader under libFuzzer (clang 14) for FUZZ_SECONDS.
+# The script reader and the watch's reader under libFuzzer (clang 14), side by side, for
+# FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz:
+	@bash tools/deps.sh clang
 	bash tools/fuzz.sh $(FUZZ_SECONDS)
 
 # The README's pictures, replayed from docs/demo.txt: the same bytes on every run.
