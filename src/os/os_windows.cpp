@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "os/os.hpp"
+#include "os/run_log.hpp"
 
 namespace plonk {
 
@@ -48,6 +49,9 @@ bool IsOpen(HANDLE handle) {
 
 void (*stopRequested)(int) = nullptr;
 
+// Whether standard error reaches anyone: a console, or a file or pipe it was sent to.
+bool errorSeen = false;
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (stopRequested == nullptr) return FALSE;
   const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -81,14 +85,20 @@ void PrepareStandardStreams() {
   // where its output was sent elsewhere (a file, a pipe), which it already has.
   const bool out = IsOpen(GetStdHandle(STD_OUTPUT_HANDLE));
   const bool err = IsOpen(GetStdHandle(STD_ERROR_HANDLE));
+  errorSeen = err;
   if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
     if (!out) std::freopen("CONOUT$", "w", stdout);
     if (!err) std::freopen("CONOUT$", "w", stderr);
+    errorSeen = true;
   }
   for (std::FILE* stream : {stdin, stdout, stderr}) {
     const int fd = _fileno(stream);
     if (fd >= 0) _setmode(fd, _O_BINARY);
   }
+}
+
+bool StandardErrorSeen() {
+  return errorSeen;
 }
 
 void OnStopRequest(void (*stop)(int)) {
