@@ -9,7 +9,7 @@
 #                              the programs under Wine.
 set -euo pipefail
 
-play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
+play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev)
 build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-xlib python3-pil)
 web=(cmake make ninja-build emscripten node-acorn nodejs)
 # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; CPack finds the ELF files with file.

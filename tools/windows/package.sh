@@ -8,12 +8,14 @@
 # entry, the entries are sorted and their permissions fixed.
 #   tools/windows/package.sh [BUILD_DIR [ZIP]]   default build/windows (the programs in
 #                                                 BUILD_DIR/build), ZIP BUILD_DIR/NAME.zip
-# PLONK_WINDOWS_SOURCES names the folder of the libraries' sources (default BUILD_DIR/sources).
+# PLONK_WINDOWS_LIBS names the folder where tools/windows/deps.sh built the libraries (their
+# sources/ and deps-build/; default BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(realpath -m "${1:-$root/build/windows}")
 programs=$out/build/app
-sources=$(realpath -m "${PLONK_WINDOWS_SOURCES:-$out/sources}")
+libs=$(realpath -m "${PLONK_WINDOWS_LIBS:-$out}")
+sources=$libs/sources
 triple=x86_64-w64-mingw32
 fail() {
   echo "windows package: $*" >&2
@@ -87,7 +89,7 @@ sed -n '1,/\*\//p' "$sdl/src/render/software/SDL_rotate.c" | crlf \
 crlf /usr/share/doc/mingw-w64-common/copyright >"$stage/licenses/mingw-w64-runtime.txt"
 crlf /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright >"$stage/licenses/gcc-runtime.txt"
 # Every holder named at the top of an SDL2 source that went into the library has a notice here.
-python3 "$root/tools/windows/check_notices.py" "$sdl" "$out/deps-build/sdl/build.ninja" \
+python3 "$root/tools/windows/check_notices.py" "$sdl" "$libs/deps-build/sdl/build.ninja" \
   "$stage/licenses" || fail "a notice of what is linked in is missing"
 
 debian_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo unknown; }
