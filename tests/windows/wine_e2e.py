@@ -132,6 +132,11 @@ def replays(linux_replay, wine_replay, workdir):
         % (len(scripts), sum(counts)))
 
 
+# What plonk --help says differently on Windows: its folders.
+WINDOWS_WORDS = [(b'~/.config/plonk/plonk.conf', b'%APPDATA%\\plonk\\plonk.conf'),
+                 (b'the pictures folder', b'the Pictures folder')]
+
+
 def texts(linux_dir, windows_dir):
     cases = [('plonk', ['--help']), ('plonk', ['--version']), ('plonk', ['--bogus']),
              ('plonk', ['--scale', '9']), ('plonk', ['--record']),
@@ -139,9 +144,20 @@ def texts(linux_dir, windows_dir):
              ('plonk-replay', ['--bogus']), ('plonk-replay', []),
              ('plonk-replay', ['no such script.txt', 'out'])]
     for program, args in cases:
-        same_run([os.path.join(linux_dir, program), *args],
-                 ['wine', os.path.join(windows_dir, program + '.exe'), *args],
-                 ' '.join([program, *args]))
+        linux = [os.path.join(linux_dir, program), *args]
+        wine = ['wine', os.path.join(windows_dir, program + '.exe'), *args]
+        what = ' '.join([program, *args])
+        if program == 'plonk' and args == ['--help']:
+            code, out, err = run(linux)
+            for unix, windows in WINDOWS_WORDS:
+                if unix not in out:
+                    raise Failure('plonk --help no longer says %r' % unix)
+                out = out.replace(unix, windows)
+            if wine_run(wine, what) != (code, out, err):
+                raise Failure('plonk.exe --help: not the Linux text in Windows words: %r'
+                              % (wine_run(wine, what),))
+            continue
+        same_run(linux, wine, what)
     log('texts: %d command lines print the same on Linux and Wine' % len(cases))
 
 
