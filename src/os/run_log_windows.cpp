@@ -22,6 +22,10 @@ namespace plonk {
 namespace {
 
 constexpr std::size_t kMessagesKept = 64 * 1024;
+// Written into the pipe when the log stops: the copier stops there. Its end of the pipe may
+// never be reached, since a process started from here (Wine's desktop, started by the first
+// window) can hold a copy of the writing end. Text never holds a NUL.
+constexpr std::string_view kEndMark("\0plonk: end of the log\0", 24);
 
 // Standard error through a pipe whose reader copies it to the log, to where it went before, and
 // to memory for a message box.
@@ -29,6 +33,7 @@ struct RunLog {
   std::FILE* file = nullptr;
   int before = -1;  // where standard error went before, or -1: nowhere
   int reader = -1;
+  int ender = -1;           // a writing end of the pipe, for the end mark
   int fd = -1;              // standard error's descriptor
   HANDLE copier = nullptr;  // the thread that copies
   CRITICAL_SECTION lock;    // over said
@@ -74,21 +79,43 @@ std::FILE* OpenLog(std::string_view what) {
   return file;
 }
 
+void Emit(RunLog* log, std::string_view text) {
+  if (text.empty()) return;
+  if (log->file != nullptr) {
+    std::fwrite(text.data(), 1, text.size(), log->file);
+    std::fflush(log->file);
+  }
+  if (log->before >= 0) _write(log->before, text.data(), static_cast<unsigned>(text.size()));
+  EnterCriticalSection(&log->lock);
+  const std::size_t room = kMessagesKept - std::min(kMessagesKept, log->said.size());
+  log->said.append(text.data(), std::min(text.size(), room));
+  LeaveCriticalSection(&log->lock);
+}
+
+// How many of text's last bytes may be the start of the end mark, cut by a read.
+std::size_t MarkStartAtEnd(std::string_view text) {
+  for (std::size_t n = std::min(text.size(), kEndMark.size() - 1); n > 0; --n) {
+    if (text.substr(text.size() - n) == kEndMark.substr(0, n)) return n;
+  }
+  return 0;
+}
+
 DWORD WINAPI Copy(void* argument) {
   auto* log = static_cast<RunLog*>(argument);
   char buffer[4096];
+  std::string held;  // read, not yet copied
   for (int got; (got = _read(log->reader, buffer, sizeof buffer)) > 0;) {
-    const auto size = static_cast<std::size_t>(got);
-    if (log->file != nullptr) {
-      std::fwrite(buffer, 1, size, log->file);
-      std::fflush(log->file);
+    held.append(buffer, static_cast<std::size_t>(got));
+    const std::size_t mark = held.find(kEndMark);
+    if (mark != std::string::npos) {
+      Emit(log, std::string_view(held).substr(0, mark));
+      return 0;
     }
-    if (log->before >= 0) _write(log->before, buffer, static_cast<unsigned>(got));
-    EnterCriticalSection(&log->lock);
-    const std::size_t room = kMessagesKept - std::min(kMessagesKept, log->said.size());
-    log->said.append(buffer, std::min(size, room));
-    LeaveCriticalSection(&log->lock);
+    const std::size_t keep = MarkStartAtEnd(held);
+    Emit(log, std::string_view(held).substr(0, held.size() - keep));
+    held.erase(0, held.size() - keep);
   }
+  Emit(log, held);
   return 0;
 }
 
@@ -116,7 +143,7 @@ void StartRunLog(std::string_view what) {
     delete log;
     return;
   }
-  _close(ends[1]);
+  log->ender = ends[1];
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   InitializeCriticalSection(&log->lock);
   log->copier = CreateThread(nullptr, 0, Copy, log, 0, nullptr);
@@ -124,6 +151,7 @@ void StartRunLog(std::string_view what) {
     // No copier: standard error goes back where it went, and no log is kept.
     if (log->before >= 0) _dup2(log->before, log->fd);
     _close(log->reader);
+    _close(log->ender);
     if (log->file != nullptr) std::fclose(log->file);
     return;
   }
@@ -135,13 +163,16 @@ void StopRunLog() {
   RunLog* log = runLog;
   if (log == nullptr || log->copier == nullptr) return;
   std::fflush(stderr);
-  // The pipe's last writer closed: the copier reads to its end and stops.
+  // Standard error back where it went, then the end mark after everything it wrote: the
+  // copier copies up to the mark and stops (within a bound, whatever happens to it).
   if (log->before >= 0) {
     _dup2(log->before, log->fd);
   } else {
     _close(log->fd);
   }
-  WaitForSingleObject(log->copier, INFINITE);
+  _write(log->ender, kEndMark.data(), static_cast<unsigned>(kEndMark.size()));
+  _close(log->ender);
+  WaitForSingleObject(log->copier, 5000);
   CloseHandle(log->copier);
   log->copier = nullptr;
   if (log->file != nullptr) std::fclose(log->file);
