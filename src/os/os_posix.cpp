@@ -99,4 +99,8 @@ bool StandardErrorSeen() {
 }
 void ShowMessageBox(std::string_view, bool) {}
 
+std::optional<DisplayAdapter> Direct3DAdapter() {
+  return std::nullopt;
+}
+
 }  // namespace plonk

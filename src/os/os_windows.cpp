@@ -1,6 +1,7 @@
 // windows.h before the headers that build on it.
 #include <windows.h>
 
+#include <d3d9.h>
 #include <fcntl.h>
 #include <io.h>
 #include <knownfolders.h>
@@ -180,6 +181,24 @@ std::filesystem::path PicturesFolder() {
   CoTaskMemFree(folder);
   if (const wchar_t* home = _wgetenv(L"USERPROFILE"); home != nullptr && *home != 0) return home;
   return ".";
+}
+
+std::optional<DisplayAdapter> Direct3DAdapter() {
+  HMODULE library = LoadLibraryW(L"d3d9.dll");
+  if (library == nullptr) return std::nullopt;
+  using Create = IDirect3D9*(WINAPI*)(UINT);
+  const auto create =
+      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "Direct3DCreate9")));
+  std::optional<DisplayAdapter> found;
+  if (IDirect3D9* d3d = create != nullptr ? create(D3D_SDK_VERSION) : nullptr) {
+    D3DADAPTER_IDENTIFIER9 adapter{};
+    if (d3d->GetAdapterCount() > 0 &&
+        SUCCEEDED(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &adapter)))
+      found = DisplayAdapter{adapter.VendorId, adapter.Description};
+    d3d->Release();
+  }
+  FreeLibrary(library);
+  return found;
 }
 
 }  // namespace plonk

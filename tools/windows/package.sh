@@ -31,9 +31,11 @@ zip_file=$(realpath -m "${2:-$out/$name.zip}")
 stage=$out/package/$name
 rm -rf "$out/package" && mkdir -p "$stage/docs" "$stage/licenses"
 
+# Sources without git history (a tarball): the time of their CMakeLists.txt, which unpacking
+# keeps.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
-    fail "no commit to take the time from: set SOURCE_DATE_EPOCH"
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+                      stat -c %Y "$root/CMakeLists.txt")
 fi
 export SOURCE_DATE_EPOCH
 

@@ -1,13 +1,10 @@
-// windows.h before the headers that build on it.
-#include <windows.h>
-
 #include <SDL.h>
-#include <d3d9.h>
 
 #include <cstring>
 #include <initializer_list>
 
 #include "hosts/sdl/window/opengl_probe.hpp"
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -36,24 +33,11 @@ bool IsSoftwareName(const char* name) {
 
 // What Direct3D 9, SDL's first choice of renderer on Windows, draws with.
 OpenGl AskDirect3D() {
-  HMODULE library = LoadLibraryW(L"d3d9.dll");
-  if (library == nullptr) return OpenGl::kNone;
-  using Create = IDirect3D9*(WINAPI*)(UINT);
-  const auto create =
-      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "Direct3DCreate9")));
-  OpenGl kind = OpenGl::kNone;
-  if (IDirect3D9* d3d = create != nullptr ? create(D3D_SDK_VERSION) : nullptr) {
-    D3DADAPTER_IDENTIFIER9 adapter{};
-    if (d3d->GetAdapterCount() > 0 &&
-        SUCCEEDED(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &adapter))) {
-      constexpr DWORD kMicrosoft = 0x1414;  // the vendor of WARP, the Basic Render Driver
-      const bool soft = adapter.VendorId == kMicrosoft || IsSoftwareName(adapter.Description);
-      kind = soft ? OpenGl::kSoftware : OpenGl::kHardware;
-    }
-    d3d->Release();
-  }
-  FreeLibrary(library);
-  return kind;
+  const std::optional<DisplayAdapter> adapter = Direct3DAdapter();
+  if (!adapter) return OpenGl::kNone;
+  constexpr unsigned kMicrosoft = 0x1414;  // the vendor of WARP, the Basic Render Driver
+  const bool soft = adapter->vendor == kMicrosoft || IsSoftwareName(adapter->description.c_str());
+  return soft ? OpenGl::kSoftware : OpenGl::kHardware;
 }
 
 // What OpenGL draws with (SDL video initialised); mesa says whether it is one of Mesa's CPU
@@ -64,7 +48,7 @@ OpenGl AskOpenGl(bool& mesa) {
   OpenGl kind = OpenGl::kNone;
   if (SDL_GLContext context = SDL_GL_CreateContext(window); context != nullptr) {
     constexpr unsigned kGlRenderer = 0x1F01;
-    using GetString = const unsigned char*(APIENTRY*)(unsigned);
+    using GetString = const unsigned char*(SDLCALL*)(unsigned);
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const auto* name =
         getString != nullptr ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
