@@ -94,7 +94,10 @@ crlf /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright >"$stage/licens
 python3 "$root/tools/windows/check_notices.py" "$sdl" "$libs/deps-build/sdl/build.ninja" \
   "$stage/licenses" || fail "a notice of what is linked in is missing"
 
-debian_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo unknown; }
+# The source package and version a Debian package was built from.
+debian_source() {
+  dpkg-query -W -f='${source:Package}=${source:Version}' "$1" 2>/dev/null || echo "$1=unknown"
+}
 commit=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo unknown)
 {
   cat <<EOF
@@ -114,11 +117,10 @@ EOF
   printf '%-24s %-28s %s\n' "libpng" "$(fetched libpng1.6)" "libpng.txt"
   printf '%-24s %-28s %s\n' "zlib" "$(fetched zlib)" "zlib.txt"
   printf '%-24s %-28s %s\n' "giflib" "$(fetched giflib)" "giflib.txt"
-  printf '%-24s %-28s %s\n' "MinGW-w64 runtime" \
-    "mingw-w64=$(debian_version mingw-w64-common)" "mingw-w64-runtime.txt"
-  printf '%-24s %-28s %s\n' "GCC runtime (libstdc++," \
-    "gcc-mingw-w64=$(debian_version gcc-mingw-w64-x86-64-posix-runtime)" "gcc-runtime.txt"
-  printf '%-24s\n' " libgcc, winpthreads)"
+  printf '%-24s %-28s %s\n' "MinGW-w64, winpthreads" \
+    "$(debian_source mingw-w64-common)" "mingw-w64-runtime.txt"
+  printf '%-24s %-28s %s\n' "libstdc++, libgcc" \
+    "$(debian_source gcc-mingw-w64-x86-64-posix-runtime)" "gcc-runtime.txt"
   cat <<EOF
 
 SDL2's own notice is the zlib licence in SDL2.txt; the parts of it with a notice of their own
