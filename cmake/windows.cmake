@@ -16,7 +16,8 @@ add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 # No link time and no build folder's path in the executables (file names in assertions), so
 # the same sources give the same files wherever they are built.
 add_link_options(-static -Wl,--no-insert-timestamp)
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 if(PLONK_WINDOWS_DEPS)
   add_compile_options(-ffile-prefix-map=${PLONK_WINDOWS_DEPS}=deps)
 endif()

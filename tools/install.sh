@@ -35,8 +35,8 @@ while IFS= read -r -d '' file; do
     removed=$((removed + 1))
   fi
 done < <(find "$stage" -type f -print0 -o -type l -print0)
-# The game's own folders, when nothing else is left in them.
-for dir in "$prefix/share/doc/plonk"; do
-  [[ -d $dir ]] && rmdir --ignore-fail-on-non-empty "$dir"
-done
+# The game's own folder, when nothing else is left in it.
+if [[ -d $prefix/share/doc/plonk ]]; then
+  rmdir --ignore-fail-on-non-empty "$prefix/share/doc/plonk"
+fi
 echo "uninstall: removed $removed files from $prefix"

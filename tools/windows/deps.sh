@@ -34,8 +34,8 @@ built() { [[ -f $(stamp_of "$1") && $(cat "$(stamp_of "$1")") == "$2 $recipe" ]]
 mark_built() { echo "$2 $recipe" >"$(stamp_of "$1")"; }
 # No build folder's path in the libraries (assertions name their source files): the same
 # sources give the same bytes wherever they are built.
-prefix_map=(-ffile-prefix-map="$src_dir"=/usr/src -ffile-prefix-map="$work"=/build
-            -ffile-prefix-map="$deps"=/deps)
+prefix_map=("-ffile-prefix-map=$src_dir=/usr/src" "-ffile-prefix-map=$work=/build"
+            "-ffile-prefix-map=$deps=/deps")
 
 apt_opts=()
 apt_ready=0
