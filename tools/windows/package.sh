@@ -128,6 +128,15 @@ SDL2's own notice is the zlib licence in SDL2.txt; the parts of it with a notice
 EOF
 } | crlf >"$stage/licenses/README.txt"
 
+# The README names everything in the folder, and every text has Windows line ends only.
+for entry in "$stage"/* "$stage"/docs/*; do
+  shown=${entry#"$stage/"}
+  grep -qF "${shown//\//\\}" "$stage/README.txt" || fail "README.txt does not name ${shown//\//\\}"
+done
+while IFS= read -r -d '' text; do
+  if grep -q $'[^\r]$\|^$' "$text"; then fail "${text#"$stage/"} has a line end without CR"; fi
+done < <(find "$stage" -name '*.txt' -print0)
+
 # Fixed times and permissions, sorted entries, no extra fields: the same bytes on every run.
 find "$stage" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
 chmod 755 "$stage"/*.exe
