@@ -10,8 +10,12 @@ out=$(realpath -m "${1:-$root/build/windows}")
 again=$out/again
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
 first=$out/plonk-$version-windows-x64.zip
-[[ -f $first ]] || { echo "windows reproducible: no $first (make windows)" >&2; exit 1; }
+[[ -f $out/build/app/plonk.exe ]] || { echo "windows reproducible: no $out/build (make windows)" >&2; exit 1; }
 begun=$(date +%s)
+# The first build brought up to date and packed again, so that both zips are of this commit
+# (whose time stamps the files).
+cmake --build "$out/build" --target plonk plonk-replay >/dev/null
+bash "$root/tools/windows/package.sh" "$out" >/dev/null
 rm -rf "$again"
 cmake --preset windows -B "$again/other folder/build" -DPLONK_WINDOWS_DEPS="$out/deps" >/dev/null
 cmake --build "$again/other folder/build" --target plonk plonk-replay >/dev/null
