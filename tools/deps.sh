@@ -11,7 +11,7 @@
 #                              the programs under Wine.
 set -euo pipefail
 
-play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev)
+play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev)
 build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-xlib python3-pil)
 web=(cmake make ninja-build emscripten node-acorn nodejs)
 clang=("${build[@]}" clang-14 libclang-rt-14-dev)
@@ -19,8 +19,8 @@ clang=("${build[@]}" clang-14 libclang-rt-14-dev)
 package=("${play[@]}" libgif-dev dpkg-dev file)
 # apt-get source unpacks with dpkg-source (dpkg-dev); the man pages are rendered with groff.
 windows=("${build[@]}" zlib1g-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-         binutils-mingw-w64-x86-64 dpkg-dev python3 zip groff-base bsdextrautils wine64 wine xvfb
-         xdotool x11-apps)
+         binutils-mingw-w64-x86-64 dpkg-dev python3 zip unzip groff-base bsdextrautils wine64 wine
+         xvfb xdotool x11-apps)
 # The page's clips ship muxers from npm (web/install.sh); npm comes with some builds of node.
 command -v npm >/dev/null || web+=(npm)
 case "${1:-build}" in
