@@ -15,6 +15,7 @@
 #include "media/output_file.hpp"
 #include "os/os.hpp"
 #include "replay/runner.hpp"
+#include "replay/videos.hpp"
 #include "script/script.hpp"
 #include "version.hpp"
 
@@ -66,8 +67,8 @@ constexpr char kHelp[] =
     "Runs the game on a virtual clock, with no window and no sound device, driven by the key\n"
     "presses of SCRIPT (a file, or - for standard input), and writes what a player would have\n"
     "seen and heard into OUTDIR, which is created if missing: NAME.png screenshots, NAME.json\n"
-    "states, NAME.gif films, tones.txt and, with a sound line, sound.wav. The last line on\n"
-    "standard output says how the run ended.\n"
+    "states, NAME.gif films, NAME.mp4 videos, tones.txt and, with a sound line, sound.wav.\n"
+    "The last line on standard output says how the run ended.\n"
     "\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
@@ -132,6 +133,7 @@ int Run(int argc, char** argv) {
   plonk::Script script;
   try {
     script = plonk::ParseScript(readable.text);
+    plonk::CheckVideos(script);
   } catch (const plonk::ScriptError& error) {
     Complain(error.what());
     return kBadUse;

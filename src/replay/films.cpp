@@ -3,21 +3,30 @@
 #include <algorithm>
 
 #include "platform/host.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
 
 std::int64_t FrameOffset(std::int64_t k) {
+  return FrameOffset(k, kFramePeriodsDenominator / kPeriodPitTicks);
+}
+
+std::int64_t FrameOffset(std::int64_t k, std::int64_t perSecond) {
   // Split so that k * 1193182 cannot overflow, however long the film.
   constexpr std::int64_t a = kFramePeriodsNumerator;
-  constexpr std::int64_t b = kFramePeriodsDenominator;
+  const std::int64_t b = kPeriodPitTicks * perSecond;
   return k / b * a + k % b * a / b;
 }
 
 std::int64_t FramesThrough(std::int64_t offset) {
+  return FramesThrough(offset, kFramePeriodsDenominator / kPeriodPitTicks);
+}
+
+std::int64_t FramesThrough(std::int64_t offset, std::int64_t perSecond) {
   // Frame k is at or before offset when k * a < (offset + 1) * b; with offset + 1 = q * a + r
   // that is k < q * b + r * b / a.
   constexpr std::int64_t a = kFramePeriodsNumerator;
-  constexpr std::int64_t b = kFramePeriodsDenominator;
+  const std::int64_t b = kPeriodPitTicks * perSecond;
   const std::int64_t q = (offset + 1) / a;
   const std::int64_t r = (offset + 1) % a;
   return q * b + (r == 0 ? 0 : (r * b - 1) / a + 1);

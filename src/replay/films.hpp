@@ -18,10 +18,13 @@ inline constexpr std::int64_t kFramePeriodsNumerator = 1193182;
 inline constexpr std::int64_t kFramePeriodsDenominator = 2048 * 50;
 inline constexpr int kFrameHundredths = 2;
 
-// The period of frame k after the film's start (k >= 0).
+// The period of frame k after the film's start (k >= 0), at 50 frames a second or at
+// perSecond frames a second of game time (a video's 60).
 std::int64_t FrameOffset(std::int64_t k);
-// The number of frames at offsets 0 .. offset (offset >= 0).
+std::int64_t FrameOffset(std::int64_t k, std::int64_t perSecond);
+// The number of frames at offsets 0 .. offset (offset >= 0), the same two ways.
 std::int64_t FramesThrough(std::int64_t offset);
+std::int64_t FramesThrough(std::int64_t offset, std::int64_t perSecond);
 
 // The films of a script and their frames. The screen changes only while the game runs, so
 // the screen the game leaves when it starts to wait is the screen of every period until that

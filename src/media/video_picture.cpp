@@ -1,0 +1,81 @@
+#include "media/video_picture.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "media/file_palette.hpp"
+
+namespace plonk {
+namespace {
+
+std::uint8_t Level(double value) {
+  return static_cast<std::uint8_t>(std::lround(std::fmin(std::fmax(value, 0.0), 255.0)));
+}
+
+constexpr int kChromaWidth = kVideoWidth / 2;
+static_assert(kVideoScaleY % 2 == 0, "a chroma row must lie within one game row");
+
+// For each chroma column, the game columns its two frame columns show.
+struct ChromaColumns {
+  std::array<std::uint16_t, kChromaWidth> left{}, right{};
+};
+const ChromaColumns& Columns() {
+  static const ChromaColumns columns = [] {
+    ChromaColumns c;
+    for (int i = 0; i < kChromaWidth; ++i) {
+      c.left[i] = static_cast<std::uint16_t>(2 * i / kVideoScaleX);
+      c.right[i] = static_cast<std::uint16_t>((2 * i + 1) / kVideoScaleX);
+    }
+    return c;
+  }();
+  return columns;
+}
+
+}  // namespace
+
+const std::array<Yuv8, 256>& VideoPalette() {
+  static const std::array<Yuv8, 256> palette = [] {
+    std::array<Yuv8, 256> out{};
+    constexpr double kr = 0.2126, kb = 0.0722, kg = 1.0 - kr - kb;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const Rgb8 c = FilePalette()[i];
+      const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
+      const double y = kr * r + kg * g + kb * b;
+      out[i] = {Level(16.0 + 219.0 * y), Level(128.0 + 224.0 * (b - y) / (2.0 * (1.0 - kb))),
+                Level(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - kr)))};
+    }
+    return out;
+  }();
+  return palette;
+}
+
+void DrawVideoFrame(const Screen::Pixels& pixels, const YuvPlanes& planes) {
+  const auto& palette = VideoPalette();
+  const ChromaColumns& columns = Columns();
+  for (int gy = 0; gy < Screen::kHeight; ++gy) {
+    const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(gy) * Screen::kWidth;
+    // One luma row of the block row, then copies of it.
+    std::uint8_t* y = planes.y + gy * kVideoScaleY * planes.yStride;
+    for (int gx = 0; gx < Screen::kWidth; ++gx) {
+      std::memset(y + gx * kVideoScaleX, palette[row[gx]].y, kVideoScaleX);
+    }
+    for (int copy = 1; copy < kVideoScaleY; ++copy)
+      std::memcpy(y + copy * planes.yStride, y, kVideoWidth);
+    // The same for the chroma rows of the block row.
+    constexpr int kChromaRows = kVideoScaleY / 2;
+    std::uint8_t* u = planes.u + gy * kChromaRows * planes.uStride;
+    std::uint8_t* v = planes.v + gy * kChromaRows * planes.vStride;
+    for (int i = 0; i < kChromaWidth; ++i) {
+      const Yuv8 a = palette[row[columns.left[i]]];
+      const Yuv8 b = palette[row[columns.right[i]]];
+      u[i] = static_cast<std::uint8_t>((a.u + b.u + 1) / 2);
+      v[i] = static_cast<std::uint8_t>((a.v + b.v + 1) / 2);
+    }
+    for (int copy = 1; copy < kChromaRows; ++copy) {
+      std::memcpy(u + copy * planes.uStride, u, kChromaWidth);
+      std::memcpy(v + copy * planes.vStride, v, kChromaWidth);
+    }
+  }
+}
+
+}  // namespace plonk
