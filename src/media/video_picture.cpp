@@ -54,13 +54,16 @@ void DrawVideoFrame(const Screen::Pixels& pixels, const YuvPlanes& planes) {
   const ChromaColumns& columns = Columns();
   for (int gy = 0; gy < Screen::kHeight; ++gy) {
     const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(gy) * Screen::kWidth;
-    // One luma row of the block row, then copies of it.
-    std::uint8_t* y = planes.y + gy * kVideoScaleY * planes.yStride;
+    // One luma row of the block row, each game pixel one 8-byte store of its level (the next
+    // pixel's store overwrites the 3 bytes too many), then copies of it down the block.
+    std::array<std::uint8_t, kVideoWidth + 8> line;
     for (int gx = 0; gx < Screen::kWidth; ++gx) {
-      std::memset(y + gx * kVideoScaleX, palette[row[gx]].y, kVideoScaleX);
+      const std::uint64_t level = palette[row[gx]].y * 0x0101010101010101ull;
+      std::memcpy(line.data() + gx * kVideoScaleX, &level, sizeof level);
     }
-    for (int copy = 1; copy < kVideoScaleY; ++copy)
-      std::memcpy(y + copy * planes.yStride, y, kVideoWidth);
+    std::uint8_t* y = planes.y + gy * kVideoScaleY * planes.yStride;
+    for (int copy = 0; copy < kVideoScaleY; ++copy)
+      std::memcpy(y + copy * planes.yStride, line.data(), kVideoWidth);
     // The same for the chroma rows of the block row.
     constexpr int kChromaRows = kVideoScaleY / 2;
     std::uint8_t* u = planes.u + gy * kChromaRows * planes.uStride;

@@ -51,6 +51,7 @@ struct VideoWriter::Impl {
   std::int64_t frames = 0;     // sent to the encoder
   std::int64_t samples = 0;    // sent to the encoder
   std::vector<float> waiting;  // samples not yet a whole sound frame
+  Screen::Pixels last{};       // the picture of the last frame added
   bool hasFrame = false;
   bool closed = false;
 
@@ -226,6 +227,12 @@ VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::AddFrame(const Screen::Pixels& pixels) {
   Impl& m = *impl_;
+  // The game often waits again without drawing: the same picture is only sent again.
+  if (m.hasFrame && pixels == m.last) {
+    m.SendPicture();
+    return;
+  }
+  m.last = pixels;
   m.Check(m.f.av_frame_make_writable(m.picture));
   DrawVideoFrame(pixels, {m.picture->data[0], m.picture->data[1], m.picture->data[2],
                           m.picture->linesize[0], m.picture->linesize[1], m.picture->linesize[2]});
