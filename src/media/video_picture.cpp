@@ -49,11 +49,15 @@ const std::array<Yuv8, 256>& VideoPalette() {
   return palette;
 }
 
-void DrawVideoFrame(const Screen::Pixels& pixels, const YuvPlanes& planes) {
+void DrawVideoFrame(const Screen::Pixels& pixels, const YuvPlanes& planes,
+                    const Screen::Pixels* previous) {
   const auto& palette = VideoPalette();
   const ChromaColumns& columns = Columns();
   for (int gy = 0; gy < Screen::kHeight; ++gy) {
-    const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(gy) * Screen::kWidth;
+    const std::size_t at = static_cast<std::size_t>(gy) * Screen::kWidth;
+    const std::uint8_t* row = pixels.data() + at;
+    if (previous != nullptr && std::memcmp(row, previous->data() + at, Screen::kWidth) == 0)
+      continue;
     // One luma row of the block row, each game pixel one 8-byte store of its level (the next
     // pixel's store overwrites the 3 bytes too many), then copies of it down the block.
     std::array<std::uint8_t, kVideoWidth + 8> line;

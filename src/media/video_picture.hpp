@@ -33,7 +33,10 @@ struct YuvPlanes {
 };
 
 // Draws the screen into the planes. Each chroma sample is the mean of the two game pixels its
-// two columns cover (the rows of a chroma sample always lie in one game row).
-void DrawVideoFrame(const Screen::Pixels& pixels, const YuvPlanes& planes);
+// two columns cover (the rows of a chroma sample always lie in one game row). With previous,
+// whose picture the planes hold, only the game rows that differ from it are drawn (a frame of
+// play changes a few rows: drawing all of them was a tenth of a video's time).
+void DrawVideoFrame(const Screen::Pixels& pixels, const YuvPlanes& planes,
+                    const Screen::Pixels* previous = nullptr);
 
 }  // namespace plonk

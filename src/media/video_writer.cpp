@@ -232,10 +232,14 @@ void VideoWriter::AddFrame(const Screen::Pixels& pixels) {
     m.SendPicture();
     return;
   }
-  m.last = pixels;
+  // The picture keeps its contents (a copy is made if the encoder still holds it), so only
+  // the rows that changed are drawn again.
   m.Check(m.f.av_frame_make_writable(m.picture));
-  DrawVideoFrame(pixels, {m.picture->data[0], m.picture->data[1], m.picture->data[2],
-                          m.picture->linesize[0], m.picture->linesize[1], m.picture->linesize[2]});
+  DrawVideoFrame(pixels,
+                 {m.picture->data[0], m.picture->data[1], m.picture->data[2],
+                  m.picture->linesize[0], m.picture->linesize[1], m.picture->linesize[2]},
+                 m.hasFrame ? &m.last : nullptr);
+  m.last = pixels;
   m.hasFrame = true;
   m.SendPicture();
 }

@@ -9,6 +9,8 @@ extern "C" {
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace plonk::testing {
 namespace {
@@ -124,22 +126,32 @@ int WrongPixels(const VideoScreen& decoded, const Screen::Pixels& screen) {
   std::array<bool, 256> used{};
   for (std::uint8_t index : screen)
     used[index] = true;
+  std::vector<int> colours;
+  for (int c = 0; c < 256; ++c) {
+    if (used[c]) colours.push_back(c);
+  }
+  // Most of a frame is a few colours: each decoded colour is looked up once.
+  std::unordered_map<std::uint32_t, int> nearest;
   int wrong = 0;
   for (std::size_t i = 0; i < screen.size(); ++i) {
     const Yuv8 colour = decoded[i];
-    int best = 0;
-    int bestDistance = 1 << 30;
-    for (int c = 0; c < 256; ++c) {
-      if (!used[c]) continue;
-      const int dy = palette[c].y - colour.y, du = palette[c].u - colour.u,
-                dv = palette[c].v - colour.v;
-      const int distance = dy * dy + du * du + dv * dv;
-      if (distance < bestDistance) {
-        best = c;
-        bestDistance = distance;
+    const std::uint32_t key = colour.y << 16 | colour.u << 8 | colour.v;
+    auto found = nearest.find(key);
+    if (found == nearest.end()) {
+      int best = 0;
+      int bestDistance = 1 << 30;
+      for (int c : colours) {
+        const int dy = palette[c].y - colour.y, du = palette[c].u - colour.u,
+                  dv = palette[c].v - colour.v;
+        const int distance = dy * dy + du * du + dv * dv;
+        if (distance < bestDistance) {
+          best = c;
+          bestDistance = distance;
+        }
       }
+      found = nearest.emplace(key, best).first;
     }
-    const Yuv8 want = palette[screen[i]], got = palette[best];
+    const Yuv8 want = palette[screen[i]], got = palette[found->second];
     if (want.y != got.y || want.u != got.u || want.v != got.v) ++wrong;
   }
   return wrong;

@@ -47,6 +47,17 @@ TEST(VideoPicture, EachGamePixelIsABlockOfFiveBySix) {
   EXPECT_EQ(u[row * kVideoWidth / 2 + 2], (a.u + b.u + 1) / 2);
   EXPECT_EQ(v[row * kVideoWidth / 2 + 2], (a.v + b.v + 1) / 2);
   EXPECT_EQ(u[row * kVideoWidth / 2 + 1], a.u);
+  // Drawn over the picture before, only the changed rows: the same planes as drawn afresh.
+  Screen::Pixels moved = pixels;
+  moved[100 * Screen::kWidth + 7] = 40;
+  moved[199 * Screen::kWidth + 319] = 41;
+  std::vector<std::uint8_t> y2(y.size()), u2(u.size()), v2(v.size());
+  DrawVideoFrame(moved,
+                 {y2.data(), u2.data(), v2.data(), kVideoWidth, kVideoWidth / 2, kVideoWidth / 2});
+  DrawVideoFrame(moved,
+                 {y.data(), u.data(), v.data(), kVideoWidth, kVideoWidth / 2, kVideoWidth / 2},
+                 &pixels);
+  EXPECT_TRUE(y == y2 && u == u2 && v == v2);
   // Black and white at the limited range's ends.
   EXPECT_EQ(palette[0].y, 16);
   EXPECT_EQ(palette[15].y, 235);
