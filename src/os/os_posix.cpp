@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,8 +75,12 @@ bool CanWriteIn(const std::filesystem::path& folder) {
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-std::filesystem::path PicturesFolder() {
-  if (std::FILE* pipe = popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+namespace {
+
+// The folder xdg-user-dir names for kind, else the home folder, else the current one.
+std::filesystem::path UserFolder(const char* kind) {
+  const std::string command = std::string("xdg-user-dir ") + kind + " 2>/dev/null";
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
     char line[4096];
     std::string folder;
     if (std::fgets(line, sizeof line, pipe) != nullptr) folder = line;
@@ -85,6 +91,21 @@ std::filesystem::path PicturesFolder() {
   }
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0) return home;
   return ".";
+}
+
+}  // namespace
+
+std::filesystem::path PicturesFolder() {
+  return UserFolder("PICTURES");
+}
+
+std::filesystem::path VideosFolder() {
+  return UserFolder("VIDEOS");
+}
+
+void LowerThisThreadsPriority() {
+  // Linux keeps a nice value for each thread, which the threads it starts inherit.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
 }
 
 }  // namespace plonk
