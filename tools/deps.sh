@@ -37,7 +37,7 @@ esac
 if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
   packages+=("${build[@]}" "${web[@]}" clang-format xvfb xdotool x11-apps x11-utils openbox python3
              python3-pil clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
-             chromium pulseaudio pulseaudio-utils)
+             chromium pulseaudio pulseaudio-utils ffmpeg)
   # npm comes with some builds of node (which then conflict with Debian's npm package).
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -28,7 +28,11 @@ std::filesystem::path ScratchFolder() {
 
 void RenderClip(std::string_view text, std::int64_t last, int seconds,
                 const std::filesystem::path& file) {
-  const Script recorded = ParseScript(WholeLines(text).text);
+  RenderClip(ParseScript(WholeLines(text).text), last, seconds, file);
+}
+
+void RenderClip(const Script& recorded, std::int64_t last, int seconds,
+                const std::filesystem::path& file) {
   Script clip;
   clip.startHundredths = recorded.startHundredths;
   for (const ScriptEvent& event : recorded.events) {

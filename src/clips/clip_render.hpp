@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "script/script.hpp"
+
 namespace plonk {
 
 // The seconds a clip lasts when the settings do not say.
@@ -17,6 +19,9 @@ inline constexpr int kDefaultClipSeconds = 30;
 // through EndProgram at last holds the frames before it. Throws OutputError or ScriptError
 // with the reason.
 void RenderClip(std::string_view text, std::int64_t last, int seconds,
+                const std::filesystem::path& file);
+// The same from a script read already (a recording being watched).
+void RenderClip(const Script& recorded, std::int64_t last, int seconds,
                 const std::filesystem::path& file);
 
 // plonk-YYYYMMDD-HHMMSS.mp4 for the local time when, in folder; "-2", "-3", ... after the time

@@ -9,6 +9,10 @@ void RenderClip(std::string_view, std::int64_t, int, const std::filesystem::path
   throw OutputError("this build has no runner, which clips need");
 }
 
+void RenderClip(const Script&, std::int64_t, int, const std::filesystem::path&) {
+  throw OutputError("this build has no runner, which clips need");
+}
+
 std::filesystem::path ClipPath(const std::filesystem::path& folder, std::time_t) {
   return folder / "plonk.mp4";
 }

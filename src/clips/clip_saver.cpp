@@ -1,5 +1,6 @@
 #include "clips/clip_saver.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -19,6 +20,7 @@ void ClipRecording::Note(std::int64_t period, const KeyAction& action) {
   const std::lock_guard lock(mutex_);
   if (tooLong_) return;
   script_.Note(period, action);
+  lastNoted_ = period;
   if (script_.Text().size() > kMaxBytes) {
     tooLong_ = true;
     script_.DropText();
@@ -30,10 +32,11 @@ void ClipRecording::Ended(std::int64_t period) {
   if (!tooLong_) script_.Ended(period);
 }
 
-std::optional<std::string> ClipRecording::SoFar(std::int64_t reached) const {
+std::optional<ClipRecording::SoFarText> ClipRecording::SoFar(std::int64_t reached) const {
   const std::lock_guard lock(mutex_);
   if (tooLong_) return std::nullopt;
-  return script_.SoFar(reached);
+  const std::int64_t last = std::max(reached, lastNoted_);
+  return SoFarText{script_.SoFar(last), last};
 }
 
 ClipSaver::ClipSaver(std::filesystem::path folder, int seconds)
@@ -41,7 +44,7 @@ ClipSaver::ClipSaver(std::filesystem::path folder, int seconds)
 
 ClipSaver::~ClipSaver() = default;  // the worker is joined
 
-std::string ClipSaver::Start(std::string text, std::int64_t last, std::time_t now) {
+std::string ClipSaver::Start(Script script, std::int64_t last, std::time_t now) {
   if (const auto why = VideoUnavailable()) {
     std::fprintf(stderr, "plonk: no clip saved: %s\n", why->c_str());
     return *why;
@@ -49,14 +52,14 @@ std::string ClipSaver::Start(std::string text, std::int64_t last, std::time_t no
   if (busy_.load()) return "a clip is being saved";
   if (folder_.empty()) folder_ = VideosFolder();
   busy_ = true;
-  worker_ = std::jthread([this, text = std::move(text), last, now] {
+  worker_ = std::jthread([this, script = std::move(script), last, now] {
     LowerThisThreadsPriority();
     std::string outcome;
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     const std::filesystem::path path = ClipPath(folder_, now);
     try {
-      RenderClip(text, last, seconds_, path);
+      RenderClip(script, last, seconds_, path);
       std::printf("plonk: clip saved to %s\n", Utf8OfPath(path).c_str());
       std::fflush(stdout);
       outcome = "saved " + Utf8OfPath(path.filename());
@@ -67,7 +70,7 @@ std::string ClipSaver::Start(std::string text, std::int64_t last, std::time_t no
     const std::lock_guard lock(mutex_);
     outcome_ = std::move(outcome);
   });
-  return "saving clip ...";
+  return kSaving;
 }
 
 std::optional<std::string> ClipSaver::TakeOutcome() {

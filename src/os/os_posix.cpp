@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
 #include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,8 +106,11 @@ std::filesystem::path VideosFolder() {
 }
 
 void LowerThisThreadsPriority() {
-  // Linux keeps a nice value for each thread, which the threads it starts inherit.
+#ifdef __linux__
+  // Linux keeps a nice value for each thread, which the threads it starts inherit. (Elsewhere
+  // the nice value is the whole process's: it is left alone.)
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+#endif
 }
 
 }  // namespace plonk

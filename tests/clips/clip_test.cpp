@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -81,8 +82,9 @@ TEST_F(Clip, TheSaverWritesANamedFileOnItsOwnThreadAndSaysSo) {
   const std::time_t when = 1767225600;  // a fixed moment, named in local time
   const fs::path first = ClipPath(dir_, when);
   EXPECT_EQ(first.filename().string().size(), std::string("plonk-YYYYMMDD-HHMMSS.mp4").size());
-  EXPECT_EQ(saver.Start(Recording(2000), 2000, when), "saving clip ...");
-  EXPECT_EQ(saver.Start(Recording(2000), 2000, when), "a clip is being saved");
+  EXPECT_EQ(saver.Start(ParseScript(Recording(2000)), 2000, when), "saving clip ...");
+  EXPECT_TRUE(saver.Busy());
+  EXPECT_EQ(saver.Start(ParseScript(Recording(2000)), 2000, when), "a clip is being saved");
   std::optional<std::string> outcome;
   for (int i = 0; i < 600 && !outcome; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -94,14 +96,18 @@ TEST_F(Clip, TheSaverWritesANamedFileOnItsOwnThreadAndSaysSo) {
   // A second clip in the same second takes the next name.
   EXPECT_EQ(ClipPath(dir_, when).filename().string(), first.stem().string() + "-2.mp4");
 
-  // A recording that does not read is told, and the next clip may start.
-  EXPECT_EQ(saver.Start("1 jump\n", 10, when), "saving clip ...");
+  // A clip that cannot be written is told, and the next clip may start.
+  fs::remove_all(dir_);
+  std::ofstream(dir_.string()) << "a file where the folder was";
+  EXPECT_EQ(saver.Start(ParseScript(Recording(2000)), 2000, when), "saving clip ...");
   outcome.reset();
   for (int i = 0; i < 600 && !outcome; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     outcome = saver.TakeOutcome();
   }
   EXPECT_EQ(outcome, "clip not saved");
+  fs::remove(dir_);
+  fs::create_directories(dir_);
 }
 
 TEST(ClipRecording, KeepsTheKeysUntilTheSessionOutgrowsIt) {
@@ -113,8 +119,11 @@ TEST(ClipRecording, KeepsTheKeysUntilTheSessionOutgrowsIt) {
   keys.Note(5, press);
   const auto text = keys.SoFar(9);
   ASSERT_TRUE(text.has_value());
-  EXPECT_NE(text->find("5 key x\n"), std::string::npos) << *text;
-  EXPECT_NE(text->find("9 stop\n"), std::string::npos) << *text;
+  EXPECT_NE(text->text.find("5 key x\n"), std::string::npos) << text->text;
+  EXPECT_NE(text->text.find("9 stop\n"), std::string::npos) << text->text;
+  // Asked from the window's thread for a period the game has passed already: its keys' period.
+  keys.Note(12, press);
+  EXPECT_EQ(keys.SoFar(11)->last, 12);
   for (std::size_t i = 0; i < ClipRecording::kMaxBytes / 8; ++i)
     keys.Note(10 + static_cast<std::int64_t>(i), press);
   EXPECT_FALSE(keys.SoFar(20).has_value());

@@ -194,8 +194,22 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   events.OpenGamepads();
   events.SetAudio(&audio);
   const std::int32_t startHundredths = watched.script.startHundredths;
+  Watch* watching = nullptr;  // set once the watch is made, below
+  // A clip of the recording up to the picture shown (a game taken over has none).
+  events.SetClips([&watching] {
+    ClipSource source;
+    const WatchView view = watching->View();
+    if (view.takenOver) {
+      source.unavailable = "no clips of a game taken over";
+    } else {
+      source.script = watching->Watched().script;
+      source.last = view.period;
+    }
+    return source;
+  });
   DesktopWatch surroundings(clock, audio, mailbox, tones, live, recorder_, startHundredths);
   Watch watch(std::move(watched), surroundings);
+  watching = &watch;
   surroundings.SetScript(&watch.Watched().script);
   const bool endsEarly = watch.EndsEarly();
 
