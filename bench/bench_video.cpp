@@ -5,10 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "clips/clip_saver.hpp"
 #include "platform/timing.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"
@@ -63,8 +67,31 @@ void BM_WholeGame(benchmark::State& state) {
   RunVideo(state, "0 video game\n" + GameScript("", true), "game");
 }
 
+// F8's clip in the window: the same 30 s saved by the clip thread at the lowest priority, from
+// the session's keys up to period 37,478, as the window hands them over.
+void BM_WindowClip30s(benchmark::State& state) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("plonk-bench-clip-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const plonk::Script keys = plonk::ParseScript(GameScript("37478 stop\n", false));
+  for (auto _ : state) {
+    plonk::ClipSaver saver(dir, 30);
+    saver.Start(keys, 37478, 0);
+    std::optional<std::string> outcome;
+    while (!(outcome = saver.TakeOutcome()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (outcome->rfind("saved ", 0) != 0) state.SkipWithError(outcome->c_str());
+    for (const auto& file : fs::directory_iterator(dir))
+      state.counters["MB"] = static_cast<double>(fs::file_size(file.path())) / 1e6;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
+BENCHMARK(BM_WindowClip30s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Clip30s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_WholeGame)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK_MAIN();
