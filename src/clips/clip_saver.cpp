@@ -45,9 +45,12 @@ ClipSaver::ClipSaver(std::filesystem::path folder, int seconds)
 ClipSaver::~ClipSaver() = default;  // the worker is joined
 
 std::string ClipSaver::Start(Script script, std::int64_t last, std::time_t now) {
-  if (const auto why = VideoUnavailable()) {
-    std::fprintf(stderr, "plonk: no clip saved: %s\n", why->c_str());
-    return *why;
+  // A build without videos says so at once; missing libraries are found on the clip's thread
+  // (opening them takes longer than the window's thread may wait).
+  if (!VideoBuiltIn()) {
+    const std::string why = VideoUnavailable().value_or("no videos");
+    std::fprintf(stderr, "plonk: no clip saved: %s\n", why.c_str());
+    return why;
   }
   if (busy_.load()) return "a clip is being saved";
   if (folder_.empty()) folder_ = VideosFolder();

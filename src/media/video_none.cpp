@@ -15,6 +15,10 @@ constexpr const char* kNoVideo = "this build has no video (FFmpeg's libraries we
 
 }  // namespace
 
+bool VideoBuiltIn() {
+  return false;
+}
+
 std::optional<std::string> VideoUnavailable() {
   return kNoVideo;
 }

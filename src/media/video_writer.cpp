@@ -27,6 +27,10 @@ constexpr int kIoBufferBytes = 1 << 16;
 
 }  // namespace
 
+bool VideoBuiltIn() {
+  return true;
+}
+
 std::optional<std::string> VideoUnavailable() {
   std::string why;
   if (LoadFfmpeg(why) == nullptr) return "cannot load FFmpeg's libraries (" + why + ")";

@@ -18,8 +18,10 @@ inline constexpr int kVideoSampleRate = 48000;
 inline constexpr std::uint64_t kMaxVideoBytes = std::uint64_t{4} << 30;
 
 // Why this program cannot write videos (a build without FFmpeg, or its libraries missing),
-// or nullopt when it can.
+// or nullopt when it can. Opens the libraries the first time (about 35 ms).
 std::optional<std::string> VideoUnavailable();
+// Whether this build writes videos at all (FFmpeg's libraries may still be missing); at once.
+bool VideoBuiltIn();
 
 // A video of the screen with its sound, written as the frames and samples come: an MP4 file
 // of H.264 (yuv420p, the screen at kVideoWidth x kVideoHeight, see video_picture.hpp) and AAC
