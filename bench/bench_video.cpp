@@ -76,7 +76,7 @@ void BM_WindowClip30s(benchmark::State& state) {
   const plonk::Script keys = plonk::ParseScript(GameScript("37478 stop\n", false));
   for (auto _ : state) {
     plonk::ClipSaver saver(dir, 30);
-    saver.Start(keys, 37478, 0);
+    saver.Start([&keys] { return keys; }, 37478, 0);
     std::optional<std::string> outcome;
     while (!(outcome = saver.TakeOutcome()))
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -44,7 +44,7 @@ ClipSaver::ClipSaver(std::filesystem::path folder, int seconds)
 
 ClipSaver::~ClipSaver() = default;  // the worker is joined
 
-std::string ClipSaver::Start(Script script, std::int64_t last, std::time_t now) {
+std::string ClipSaver::Start(std::function<Script()> script, std::int64_t last, std::time_t now) {
   // A build without videos says so at once; missing libraries are found on the clip's thread
   // (opening them takes longer than the window's thread may wait).
   if (!VideoBuiltIn()) {
@@ -62,7 +62,7 @@ std::string ClipSaver::Start(Script script, std::int64_t last, std::time_t now) 
     std::filesystem::create_directories(folder_, error);
     const std::filesystem::path path = ClipPath(folder_, now);
     try {
-      RenderClip(script, last, seconds_, path);
+      RenderClip(script(), last, seconds_, path);
       std::printf("plonk: clip saved to %s\n", Utf8OfPath(path).c_str());
       std::fflush(stdout);
       outcome = "saved " + Utf8OfPath(path.filename());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,10 +45,10 @@ class ClipRecording {
   bool tooLong_ = false;
 };
 
-// What a clip is made from: a script (a session's keys, or the recording being watched) and
-// the period the clip ends at, or why no clip can be made now.
+// What a clip is made from: a script (a session's keys, or the recording being watched), made
+// on the clip's thread, and the period the clip ends at; or why no clip can be made now.
 struct ClipSource {
-  Script script;
+  std::function<Script()> script;
   std::int64_t last = 0;
   std::string unavailable;  // when not empty, the reason for the title
 };
@@ -68,7 +69,7 @@ class ClipSaver {
   // Starts saving the last seconds of text up to period last, named for the time now. The
   // window shows what it returns: "saving clip ...", or why no clip is saved (one is being
   // saved already, a build without videos).
-  std::string Start(Script script, std::int64_t last, std::time_t now);
+  std::string Start(std::function<Script()> script, std::int64_t last, std::time_t now);
   // Once a clip is done, for the title: "saved NAME", or "clip not saved" with the reason on
   // standard error; the full message is also written there (where the file went, or why not).
   std::optional<std::string> TakeOutcome();

@@ -82,9 +82,10 @@ TEST_F(Clip, TheSaverWritesANamedFileOnItsOwnThreadAndSaysSo) {
   const std::time_t when = 1767225600;  // a fixed moment, named in local time
   const fs::path first = ClipPath(dir_, when);
   EXPECT_EQ(first.filename().string().size(), std::string("plonk-YYYYMMDD-HHMMSS.mp4").size());
-  EXPECT_EQ(saver.Start(ParseScript(Recording(2000)), 2000, when), "saving clip ...");
+  const auto recording = [] { return ParseScript(Recording(2000)); };
+  EXPECT_EQ(saver.Start(recording, 2000, when), "saving clip ...");
   EXPECT_TRUE(saver.Busy());
-  EXPECT_EQ(saver.Start(ParseScript(Recording(2000)), 2000, when), "a clip is being saved");
+  EXPECT_EQ(saver.Start(recording, 2000, when), "a clip is being saved");
   std::optional<std::string> outcome;
   for (int i = 0; i < 600 && !outcome; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -99,7 +100,7 @@ TEST_F(Clip, TheSaverWritesANamedFileOnItsOwnThreadAndSaysSo) {
   // A clip that cannot be written is told, and the next clip may start.
   fs::remove_all(dir_);
   std::ofstream(dir_.string()) << "a file where the folder was";
-  EXPECT_EQ(saver.Start(ParseScript(Recording(2000)), 2000, when), "saving clip ...");
+  EXPECT_EQ(saver.Start(recording, 2000, when), "saving clip ...");
   outcome.reset();
   for (int i = 0; i < 600 && !outcome; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -219,8 +219,8 @@ int Session::Run(const std::function<void(Platform&)>& game) {
   WindowEvents events(options_, presenter_.Window(), presenter_, inbox_, clock_, mailbox_);
   events.SetClips([this] {
     ClipSource source;
-    if (const auto text = clipKeys_.SoFar(host_.Reached())) {
-      source.script = ParseScript(text->text);
+    if (auto text = clipKeys_.SoFar(host_.Reached())) {
+      source.script = [text = std::move(text->text)] { return ParseScript(text); };
       source.last = text->last;
     } else {
       source.unavailable = "the session is too long for a clip";
