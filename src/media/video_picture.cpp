@@ -36,13 +36,14 @@ const ChromaColumns& Columns() {
 const std::array<Yuv8, 256>& VideoPalette() {
   static const std::array<Yuv8, 256> palette = [] {
     std::array<Yuv8, 256> out{};
-    constexpr double kr = 0.2126, kb = 0.0722, kg = 1.0 - kr - kb;
+    // BT.709's weights of red and blue in luma.
+    constexpr double kRed = 0.2126, kBlue = 0.0722, kGreen = 1.0 - kRed - kBlue;
     for (std::size_t i = 0; i < out.size(); ++i) {
       const Rgb8 c = FilePalette()[i];
       const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
-      const double y = kr * r + kg * g + kb * b;
-      out[i] = {Level(16.0 + 219.0 * y), Level(128.0 + 224.0 * (b - y) / (2.0 * (1.0 - kb))),
-                Level(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - kr)))};
+      const double y = kRed * r + kGreen * g + kBlue * b;
+      out[i] = {Level(16.0 + 219.0 * y), Level(128.0 + 224.0 * (b - y) / (2.0 * (1.0 - kBlue))),
+                Level(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - kRed)))};
     }
     return out;
   }();
