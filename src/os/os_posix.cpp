@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #endif
 #include <unistd.h>
@@ -107,9 +109,13 @@ std::filesystem::path VideosFolder() {
 
 void LowerThisThreadsPriority() {
 #ifdef __linux__
-  // Linux keeps a nice value for each thread, which the threads it starts inherit. (Elsewhere
-  // the nice value is the whole process's: it is left alone.)
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+  // Linux's idle class runs only on a core that nothing else wants, and gives way at once when
+  // the game's thread wakes (nice 19 alone let a wait be 1.4 ms late under a clip's encoding);
+  // the threads this one starts inherit it. Elsewhere the nice value is the whole process's,
+  // so it is left alone.
+  sched_param param{};
+  if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &param) != 0)
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
 #endif
 }
 
