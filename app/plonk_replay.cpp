@@ -16,6 +16,7 @@
 #include "os/os.hpp"
 #include "recording/recording_format.hpp"
 #include "replay/runner.hpp"
+#include "replay/videos.hpp"
 #include "script/script.hpp"
 #include "version.hpp"
 
@@ -67,8 +68,8 @@ constexpr char kHelp[] =
     "Runs the game on a virtual clock, with no window and no sound device, driven by the key\n"
     "presses of SCRIPT (a file, or - for standard input), and writes what a player would have\n"
     "seen and heard into OUTDIR, which is created if missing: NAME.png screenshots, NAME.json\n"
-    "states, NAME.gif films, tones.txt and, with a sound line, sound.wav. The last line on\n"
-    "standard output says how the run ended.\n"
+    "states, NAME.gif films, NAME.mp4 videos, tones.txt and, with a sound line, sound.wav.\n"
+    "The last line on standard output says how the run ended.\n"
     "\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
@@ -133,6 +134,7 @@ int Run(int argc, char** argv) {
   plonk::Script script;
   try {
     script = plonk::ParseScript(readable.text);
+    plonk::CheckVideos(script);
     plonk::CheckRunLimits(script);  // before anything is written
   } catch (const plonk::ScriptError& error) {
     Complain(error.what());

@@ -12,11 +12,14 @@
 set -euo pipefail
 
 play=(cmake g++ make ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev)
-build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev python3-xlib python3-pil)
+# FFmpeg's headers build the videos in (the libraries come with them, and are opened only
+# when a video is written).
+video=(libavcodec-dev libavformat-dev libavutil-dev)
+build=("${play[@]}" libgtest-dev libbenchmark-dev libgif-dev "${video[@]}" python3-xlib python3-pil)
 web=(cmake make ninja-build emscripten node-acorn nodejs)
 clang=("${build[@]}" clang-14 libclang-rt-14-dev)
 # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; CPack finds the ELF files with file.
-package=("${play[@]}" libgif-dev dpkg-dev file)
+package=("${play[@]}" libgif-dev "${video[@]}" dpkg-dev file)
 # apt-get source unpacks with dpkg-source (dpkg-dev); the man pages are rendered with groff.
 windows=("${build[@]}" zlib1g-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
          binutils-mingw-w64-x86-64 dpkg-dev python3 zip unzip groff-base bsdextrautils wine64 wine
@@ -38,7 +41,7 @@ esac
 if [[ "${PLONK_CI_TOOLS:-}" == 1 ]]; then
   packages+=("${build[@]}" "${web[@]}" clang-format xvfb xdotool x11-apps x11-utils openbox python3
              python3-pil clang-14 libclang-rt-14-dev appstream desktop-file-utils dpkg-dev file
-             chromium pulseaudio pulseaudio-utils)
+             chromium pulseaudio pulseaudio-utils ffmpeg)
   # npm comes with some builds of node (which then conflict with Debian's npm package).
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -66,6 +66,12 @@ bool CanWriteIn(const std::filesystem::path& folder);
 // Where the player's pictures go: the system's pictures folder (xdg-user-dir PICTURES; on
 // Windows the Known Folder for pictures), else the home folder, else the current one.
 std::filesystem::path PicturesFolder();
+// Where the player's videos go, the same way (xdg-user-dir VIDEOS; the Videos Known Folder).
+std::filesystem::path VideosFolder();
+
+// The calling thread (and the threads it starts from now on) runs at the lowest priority, so
+// that work in the background never takes time from the game's threads.
+void LowerThisThreadsPriority();
 
 // Windows: the default display adapter as Direct3D 9 names it (d3d9.dll loaded for the
 // question and let go), for telling a GPU from Microsoft's software one; nothing elsewhere or

@@ -1,5 +1,11 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,8 +80,12 @@ bool CanWriteIn(const std::filesystem::path& folder) {
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-std::filesystem::path PicturesFolder() {
-  if (std::FILE* pipe = popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+namespace {
+
+// The folder xdg-user-dir names for kind, else the home folder, else the current one.
+std::filesystem::path UserFolder(const char* kind) {
+  const std::string command = std::string("xdg-user-dir ") + kind + " 2>/dev/null";
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
     char line[4096];
     std::string folder;
     if (std::fgets(line, sizeof line, pipe) != nullptr) folder = line;
@@ -86,6 +96,28 @@ std::filesystem::path PicturesFolder() {
   }
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0) return home;
   return ".";
+}
+
+}  // namespace
+
+std::filesystem::path PicturesFolder() {
+  return UserFolder("PICTURES");
+}
+
+std::filesystem::path VideosFolder() {
+  return UserFolder("VIDEOS");
+}
+
+void LowerThisThreadsPriority() {
+#ifdef __linux__
+  // Linux's idle class runs only on a core that nothing else wants, and gives way at once when
+  // the game's thread wakes (nice 19 alone let a wait be 1.4 ms late under a clip's encoding);
+  // the threads this one starts inherit it. Elsewhere the nice value is the whole process's,
+  // so it is left alone.
+  sched_param param{};
+  if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &param) != 0)
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
+#endif
 }
 
 // Standard error is all there is: a terminal, a file, a pipe, or the desktop's own log.

@@ -171,9 +171,12 @@ bool CanWriteIn(const std::filesystem::path& folder) {
   return _waccess(folder.c_str(), kWrite) == 0;
 }
 
-std::filesystem::path PicturesFolder() {
+namespace {
+
+// The Known Folder id names, else the profile folder, else the current one.
+std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR folder = nullptr;
-  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
+  if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
     std::filesystem::path path(folder);
     CoTaskMemFree(folder);
     return path;
@@ -181,6 +184,20 @@ std::filesystem::path PicturesFolder() {
   CoTaskMemFree(folder);
   if (const wchar_t* home = _wgetenv(L"USERPROFILE"); home != nullptr && *home != 0) return home;
   return ".";
+}
+
+}  // namespace
+
+std::filesystem::path PicturesFolder() {
+  return KnownFolder(FOLDERID_Pictures);
+}
+
+std::filesystem::path VideosFolder() {
+  return KnownFolder(FOLDERID_Videos);
+}
+
+void LowerThisThreadsPriority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
 }
 
 std::optional<DisplayAdapter> Direct3DAdapter() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
 
@@ -18,10 +19,12 @@ Films::Films(const Script& script, const std::filesystem::path& outDir, std::int
       film.next = event.period;
       films_.push_back(std::move(film));
     } else if (event.type == ScriptEvent::Type::Cut) {
-      // The reader let this cut through, so a film of that name is running: the latest one.
+      // The reader let this cut through, so a film or a video of that name is running: when
+      // it is a film, the latest one of that name (an earlier one was cut already).
       for (auto film = films_.rbegin(); film != films_.rend(); ++film) {
         if (film->name == event.name) {
-          film->last = event.period;
+          if (!film->cut) film->last = event.period;
+          film->cut = true;
           break;
         }
       }

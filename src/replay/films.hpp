@@ -41,6 +41,7 @@ class Films {
     std::int64_t next = 0;   // the period of the next frame
     std::unique_ptr<GifWriter> writer;
     bool done = false;
+    bool cut = false;  // its cut has been read
   };
   void UpdateNextFrame();
 

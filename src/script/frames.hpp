@@ -17,6 +17,8 @@ inline constexpr FrameSchedule kFilmFrames{1193182, 2048 * 50};
 inline constexpr std::int64_t kFramePeriodsNumerator = kFilmFrames.numerator;
 inline constexpr std::int64_t kFramePeriodsDenominator = kFilmFrames.denominator;
 inline constexpr int kFrameHundredths = 2;
+// Video frames are 60 a second of game time: 1193182 / (2048 * 60) periods a frame.
+inline constexpr FrameSchedule kVideoFrames{1193182, 2048 * 60};
 
 // The period of frame k after the start (k >= 0).
 std::int64_t FrameOffset(std::int64_t k, FrameSchedule schedule = kFilmFrames);

@@ -16,6 +16,7 @@ using Type = ScriptEvent::Type;
 // line, at its own rate, is counted here too.
 std::optional<FrameSchedule> FramesOf(Type type) {
   if (type == Type::Film) return kFilmFrames;
+  if (type == Type::Video) return kVideoFrames;
   return std::nullopt;
 }
 
@@ -55,7 +56,7 @@ std::optional<ScriptError> PassedFrames(const Script& script, std::int64_t filme
   for (const Filmed& film : films) {
     total += FramesThrough(film.last - film.start, film.schedule);
     if (total > kMostFrames) {
-      return ScriptError(film.line, "the films would hold " + std::to_string(total) +
+      return ScriptError(film.line, "the films and videos would hold " + std::to_string(total) +
                                         " frames with this one, more than the " +
                                         std::to_string(kMostFrames) + " a run may have");
     }

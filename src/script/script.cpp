@@ -100,7 +100,7 @@ std::optional<std::int32_t> ParseClock(std::string_view text) {
 
 bool IsEventWord(std::string_view word) {
   return word == "key" || word == "down" || word == "up" || word == "alt" || word == "shot" ||
-         word == "state" || word == "stop" || word == "film" || word == "cut";
+         word == "state" || word == "stop" || word == "film" || word == "video" || word == "cut";
 }
 
 class Parser {
@@ -199,10 +199,12 @@ class Parser {
       const auto code = ParseWhole(fields.items[2], 255);
       if (!code || *code < 1) Fail("bad alt code " + Quote(fields.items[2]) + " (1 to 255)");
       event.code = static_cast<int>(*code);
-    } else if (word == "shot" || word == "state" || word == "film" || word == "cut") {
+    } else if (word == "shot" || word == "state" || word == "film" || word == "video" ||
+               word == "cut") {
       event.type = word == "shot"    ? ScriptEvent::Type::Shot
                    : word == "state" ? ScriptEvent::Type::State
                    : word == "film"  ? ScriptEvent::Type::Film
+                   : word == "video" ? ScriptEvent::Type::Video
                                      : ScriptEvent::Type::Cut;
       ExpectFields(fields, 3, ("missing " + std::string(word) + " name").c_str());
       const std::string_view name = fields.items[2];
@@ -211,8 +213,9 @@ class Parser {
              " (letters, digits, '-' and '_')");
       }
       event.name = name;
-      if (event.type == ScriptEvent::Type::Film) StartFilm(event.name);
-      if (event.type == ScriptEvent::Type::Cut) CutFilm(event.name);
+      if (event.type == ScriptEvent::Type::Film) Start(event.name, "film");
+      if (event.type == ScriptEvent::Type::Video) Start(event.name, "video");
+      if (event.type == ScriptEvent::Type::Cut) Cut(event.name);
     } else if (word == "stop") {
       event.type = ScriptEvent::Type::Stop;
       ExpectFields(fields, 2, "");
@@ -228,21 +231,29 @@ class Parser {
     }
   }
 
-  void StartFilm(const std::string& name) {
-    const auto [at, added] = runningFilms_.emplace(name, line_);
+  // A film or a video (kind) starts under name.
+  void Start(const std::string& name, const char* kind) {
+    const auto [at, added] = running_.emplace(name, Running{line_, kind});
     if (!added) {
-      Fail("film " + Quote(name) + " is already running (since line " + std::to_string(at->second) +
-           ")");
+      const std::string as = at->second.kind == std::string_view(kind)
+                                 ? std::string()
+                                 : std::string(" as a ") + at->second.kind;
+      Fail(std::string(kind) + " " + Quote(name) + " is already running" + as + " (since line " +
+           std::to_string(at->second.line) + ")");
     }
   }
-  void CutFilm(const std::string& name) {
-    if (runningFilms_.erase(name) == 0)
-      Fail("cut of film " + Quote(name) + ", which is not running");
+  void Cut(const std::string& name) {
+    if (running_.erase(name) == 0)
+      Fail("cut of film or video " + Quote(name) + ", which is not running");
   }
 
+  struct Running {
+    std::int64_t line;  // where it started
+    const char* kind;   // "film" or "video"
+  };
   const std::function<void(const ScriptEvent&)>* onEvent_;
   Script script_;
-  std::map<std::string, std::int64_t, std::less<>> runningFilms_;  // name -> line of its film
+  std::map<std::string, Running, std::less<>> running_;  // the films and videos not yet cut
   std::int64_t line_ = 0;
   std::int64_t lastPeriod_ = 0;
   bool seenClock_ = false;

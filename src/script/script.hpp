@@ -15,12 +15,12 @@ namespace plonk {
 
 // One timed line of a replay script.
 struct ScriptEvent {
-  enum class Type { Key, Down, Up, Alt, Shot, State, Stop, Film, Cut };
+  enum class Type { Key, Down, Up, Alt, Shot, State, Stop, Film, Video, Cut };
   std::int64_t period = 0;
   Type type = Type::Key;
   Key key{};              // for Key, Down, Up
   int code = 0;           // for Alt: 1..255
-  std::string name;       // for Shot, State, Film and Cut: letters, digits, '-' and '_'
+  std::string name;       // for Shot, State, Film, Video and Cut: letters, digits, '-' and '_'
   std::int64_t line = 0;  // where it stands in the script, counted from 1
 };
 
@@ -54,8 +54,8 @@ inline constexpr int kMinSoundRate = 8000;
 inline constexpr int kMaxSoundRate = 192000;
 
 // Parses a whole script. Any bytes at all are accepted as input; a bad line throws ScriptError,
-// and so do a film started under a name that is already running and a cut of a film that is
-// not running.
+// and so do a film or video started under a name that is already running (films and videos
+// share their names, since one cut ends either) and a cut of a name that is not running.
 Script ParseScript(std::string_view text);
 // The same reading, but each event is handed to onEvent as it is read and not kept in the
 // Script's events: a reader that keeps them in a form of its own (watching packs its keys)

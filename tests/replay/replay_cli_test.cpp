@@ -118,7 +118,8 @@ TEST_F(ReplayCli, AScriptPastALimitIsRefusedBeforeTheRun) {
        "script line 3: the run would end at period 9000000, too long for sound.wav at 192000 a "
        "second: a WAV file holds 4 GiB, up to period 6516363"},
       {"0 film a\n11652167 stop\n",
-       "script line 1: the films would hold 1000001 frames with this one, more than the 1000000 a "
+       "script line 1: the films and videos would hold 1000001 frames with this one, more than the "
+       "1000000 a "
        "run may have"},
   };
   for (const Case& c : cases) {

@@ -63,26 +63,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "the run would end at period 6516364, too long for sound.wav at 192000 a "
                   "second: a WAV file holds 4 GiB, up to period 6516363"},
         LimitCase{"0 film a\n11652166 stop\n", 0, ""},
-        LimitCase{"0 film a\n11652167 stop\n", 1,
-                  "the films would hold 1000001 frames with this one, more than the 1000000 a "
-                  "run may have"},
+        LimitCase{
+            "0 film a\n11652167 stop\n", 1,
+            "the films and videos would hold 1000001 frames with this one, more than the 1000000 a "
+            "run may have"},
         // Films count to their cut, or to the run's end; one after the end is never reached.
         LimitCase{"0 film a\n100 cut a\n100 film a\n11652162 stop\n12000000 film b\n", 0, ""},
-        LimitCase{"0 film a\n100 cut a\n100 film a\n11652163 stop\n", 3,
-                  "the films would hold 1000001 frames with this one, more than the 1000000 a "
-                  "run may have"},
+        LimitCase{
+            "0 film a\n100 cut a\n100 film a\n11652163 stop\n", 3,
+            "the films and videos would hold 1000001 frames with this one, more than the 1000000 a "
+            "run may have"},
         LimitCase{"0 film a\n1 film b\n5826082 stop\n", 0, ""},
-        LimitCase{"0 film a\n1 film b\n5826083 stop\n", 2,
-                  "the films would hold 1000001 frames with this one, more than the 1000000 a "
-                  "run may have"},
+        LimitCase{
+            "0 film a\n1 film b\n5826083 stop\n", 2,
+            "the films and videos would hold 1000001 frames with this one, more than the 1000000 a "
+            "run may have"},
         // A game that ends by itself sooner: its own end counts, and the films hold the
         // periods before it. Past the WAV's size then, the sound line is the one to change.
         LimitCase{"sound 8000\n0 film a\n100000000 stop\n", 0, "", 175648},
         LimitCase{"0 film a\n100000000 stop\n", 0, "", 11652167},
-        LimitCase{"0 film a\n100000000 stop\n", 1,
-                  "the films would hold 1000001 frames with this one, more than the 1000000 a "
-                  "run may have",
-                  11652168},
+        LimitCase{
+            "0 film a\n100000000 stop\n", 1,
+            "the films and videos would hold 1000001 frames with this one, more than the 1000000 a "
+            "run may have",
+            11652168},
         LimitCase{"sound 8000\n0 key a\n2000000000 stop\n", 1,
                   "the run would end at period 156392749, too long for sound.wav at 8000 a "
                   "second: a WAV file holds 4 GiB, up to period 156392748",

@@ -137,13 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"4 film\n", 1, "missing film name"}, BadScript{"4 cut\n", 1, "missing cut name"},
         BadScript{"4 film a/b\n", 1, "bad film name \"a/b\" (letters, digits, '-' and '_')"},
         BadScript{"4 cut a b\n", 1, "extra field \"b\""},
-        BadScript{"4 cut a\n", 1, "cut of film \"a\", which is not running"},
+        BadScript{"4 cut a\n", 1, "cut of film or video \"a\", which is not running"},
         BadScript{"1 film a\n2 film b\n3 film a\n", 3,
                   "film \"a\" is already running (since line 1)"},
-        BadScript{"1 film a\n2 cut a\n3 cut a\n", 3, "cut of film \"a\", which is not running"},
-        BadScript{"5 cut a\n5 film a\n", 1, "cut of film \"a\", which is not running"},
-        BadScript{"1 film a\n2 cut A\n", 2, "cut of film \"A\", which is not running"},
-        BadScript{"1 shot a\n2 cut a\n", 2, "cut of film \"a\", which is not running"},
+        BadScript{"1 film a\n2 cut a\n3 cut a\n", 3,
+                  "cut of film or video \"a\", which is not running"},
+        BadScript{"5 cut a\n5 film a\n", 1, "cut of film or video \"a\", which is not running"},
+        BadScript{"1 film a\n2 cut A\n", 2, "cut of film or video \"A\", which is not running"},
+        BadScript{"1 shot a\n2 cut a\n", 2, "cut of film or video \"a\", which is not running"},
+        BadScript{"4 video\n", 1, "missing video name"},
+        BadScript{"4 video a.mp4\n", 1, "bad video name \"a.mp4\" (letters, digits, '-' and '_')"},
+        BadScript{"1 video a\n3 video a\n", 2, "video \"a\" is already running (since line 1)"},
+        BadScript{"1 film a\n2 video a\n", 2,
+                  "video \"a\" is already running as a film (since line 1)"},
+        BadScript{"1 video a\n2 film a\n", 2,
+                  "film \"a\" is already running as a video (since line 1)"},
+        BadScript{"video a\n", 1, "missing period before \"video\""},
         BadScript{"clock 12:00:00.00\nclock 13:00:00.00\n", 2, "second clock line"},
         BadScript{"0 key a\nclock 12:00:00.00\n", 2, "clock after an event"},
         BadScript{"sound 8000\nsound 8000\n", 2, "second sound line"},
@@ -168,6 +177,17 @@ TEST(ReplayScript, FilmsOverlapAndANameCanBeFilmedAgainOnceCut) {
   ASSERT_EQ(script.events.size(), 7u);
   EXPECT_EQ(script.events[3].type, Type::Film);
   EXPECT_EQ(script.events[6].type, Type::Cut);
+}
+
+TEST(ReplayScript, VideosRunBesideFilmsAndACutEndsEither) {
+  const Script script = ParseScript(
+      "0 video a\n0 film b\n5 video c\n10 cut b\n10 cut a\n10 film a\n20 cut a\n20 video a\n");
+  ASSERT_EQ(script.events.size(), 8u);
+  EXPECT_EQ(script.events[0].type, Type::Video);
+  EXPECT_EQ(script.events[0].name, "a");
+  EXPECT_EQ(script.events[2].period, 5);
+  EXPECT_EQ(script.events[5].type, Type::Film);
+  EXPECT_EQ(script.events[7].type, Type::Video);
 }
 
 TEST(ReplayScript, JunkIsABadLineNeverACrash) {

@@ -9,8 +9,8 @@ namespace plonk {
 namespace {
 
 constexpr std::array<std::string_view, kControls> kNames = {
-    "Left",      "Right",  "Up",         "Enter",      "Down",        "s",        "h",
-    "Backspace", "Escape", "fullscreen", "screenshot", "volume_down", "volume_up"};
+    "Left",      "Right",  "Up",         "Enter",      "Down",        "s",         "h",
+    "Backspace", "Escape", "fullscreen", "screenshot", "volume_down", "volume_up", "clip"};
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -91,6 +91,7 @@ Bindings Bindings::Defaults() {
   keys(Control::Screenshot, {SDLK_F12});
   keys(Control::VolumeDown, {SDLK_F9});
   keys(Control::VolumeUp, {SDLK_F10});
+  keys(Control::Clip, {SDLK_F8});
   pad(Control::Left, {SDL_CONTROLLER_BUTTON_DPAD_LEFT});
   pad(Control::Right, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT});
   pad(Control::Up, {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_DPAD_UP});

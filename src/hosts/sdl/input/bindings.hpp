@@ -36,8 +36,9 @@ enum class Control : std::uint8_t {
   Screenshot,
   VolumeDown,
   VolumeUp,
+  Clip,
 };
-inline constexpr std::size_t kControls = 13;
+inline constexpr std::size_t kControls = 14;
 
 // The name in the settings ("Left", "s", "volume_up"); ControlNamed ignores case.
 std::string_view ControlName(Control control);
@@ -62,7 +63,7 @@ std::string ButtonName(SDL_GameControllerButton button);
 struct BoundAction {
   enum class Kind : std::uint8_t {
     Game,    // the game's key (a Press, or a bare key-down when unbound)
-    Window,  // fullscreen, screenshot, volume
+    Window,  // fullscreen, screenshot, volume, clip
   };
   Kind kind = Kind::Game;
   KeyAction game{};

@@ -18,6 +18,7 @@
 #include "hosts/sdl/window/window_place.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
 
@@ -211,11 +212,21 @@ void Session::KeepWindowPlace() {
 
 int Session::Run(const std::function<void(Platform&)>& game) {
   OpenAudioOrSilence(audio_, options_.settings.device);
-  if (recorder_) {
-    inbox_.SetObserver(
-        [this](std::int64_t at, const KeyAction& action) { recorder_->Note(at, action); });
-  }
+  inbox_.SetObserver([this](std::int64_t at, const KeyAction& action) {
+    if (recorder_) recorder_->Note(at, action);
+    clipKeys_.Note(at, action);
+  });
   WindowEvents events(options_, presenter_.Window(), presenter_, inbox_, clock_, mailbox_);
+  events.SetClips([this] {
+    ClipSource source;
+    if (auto text = clipKeys_.SoFar(host_.Reached())) {
+      source.script = [text = std::move(text->text)] { return ParseScript(text); };
+      source.last = text->last;
+    } else {
+      source.unavailable = "the session is too long for a clip";
+    }
+    return source;
+  });
   events.OpenGamepads();
   events.SetAudio(&audio_);
   SDL_StartTextInput();
@@ -226,6 +237,7 @@ int Session::Run(const std::function<void(Platform&)>& game) {
 
   clock_.Restart();  // period 0: the game starts now
   if (recorder_) recorder_->Begin(clock_.StartHundredths());
+  clipKeys_.Begin(clock_.StartHundredths());
   game_ = std::jthread([this, &game] { GameMain(game); });
 
   WindowPicture picture(presenter_);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "clips/clip_saver.hpp"
 #include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/realtime_host.hpp"
@@ -106,6 +107,7 @@ class Session {
   const ProgramOptions& options_;
   std::optional<Recorder> recorder_;
   bool recording_ = false;  // the recorder is open and not closed yet
+  ClipRecording clipKeys_;  // the session's keys for clips, whether or not it is recorded
 
   Presenter presenter_;
   Keyboard keyboard_;  // the game thread's alone: the window posts keys to the inbox

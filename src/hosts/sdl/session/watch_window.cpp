@@ -31,6 +31,8 @@
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
 #include "recording/recorder.hpp"
+#include "script/packed_keys.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
 
@@ -193,8 +195,33 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   events.OpenGamepads();
   events.SetAudio(&audio);
   const std::int32_t startHundredths = watched.startHundredths;
+  Watch* watching = nullptr;  // set once the watch is made, below
+  // A clip of the recording up to the picture shown (a game taken over has none): its keys are
+  // copied here, packed, and made a script again on the clip's thread.
+  events.SetClips([&watching] {
+    ClipSource source;
+    const WatchView view = watching->View();
+    if (view.takenOver) {
+      source.unavailable = "no clips of a game taken over";
+      return source;
+    }
+    const WatchScript& watched = watching->Watched();
+    source.script = [start = watched.startHundredths, keys = watched.keys, last = view.period] {
+      Script script;
+      script.startHundredths = start;
+      for (PackedKeys::Reader reader(keys); const ScriptEvent* event = reader.Peek();
+           reader.Pop()) {
+        if (event->period > last) break;
+        script.events.push_back(*event);
+      }
+      return script;
+    };
+    source.last = view.period;
+    return source;
+  });
   DesktopWatch surroundings(clock, audio, mailbox, tones, live, recorder_, startHundredths);
   Watch watch(std::move(watched), surroundings);
+  watching = &watch;
   surroundings.SetWatched(&watch.Watched());
   const bool endsEarly = watch.EndsEarly();
 

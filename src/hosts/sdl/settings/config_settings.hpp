@@ -23,6 +23,10 @@ struct WindowPlace {
   friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };
 
+// How long a clip (F8) is by default, and at most.
+inline constexpr int kClipSeconds = 30;
+inline constexpr int kMaxClipSeconds = 600;
+
 struct Settings {
   // [window]
   int scale = 0;  // 0: the largest that fits the desktop
@@ -37,6 +41,8 @@ struct Settings {
   std::string device;  // empty: the default output
   // [keys], [pad]
   Bindings bindings = Bindings::Defaults();
+  // [clips]
+  int clipSeconds = kClipSeconds;
 };
 
 inline constexpr int kMaxVolume = 100;
