@@ -23,7 +23,7 @@ using testing::DecodedVideo;
 using testing::ReadVideo;
 using testing::WrongPixels;
 
-constexpr std::int64_t kVideoRate = kVideoFramesPerSecond;
+constexpr FrameSchedule kVideoRate = kVideoFrames;
 
 class ReplayVideo : public ::testing::Test {
  protected:
