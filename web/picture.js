@@ -91,38 +91,71 @@
     }
     const figures = page.figures;
     const now = performance.now();
-    lastDrawn = now;
     if (firstFrameAt === 0) {
       figures.firstFrameMs = firstFrameAt = now;
       document.getElementById('loading').hidden = true;
     }
     figures.pictureLagMs += now - Module._plonk_web_changed_ms();
     ++figures.frames;
+    // (The instants of the latest pictures shown, for the tests.)
+    if (page.testing) {
+      figures.shownAt.push(now);
+      if (figures.shownAt.length > 4000) figures.shownAt.splice(0, 2000);
+    }
   }
-  // The game drew: the picture goes on the canvases when the game sleeps, in the same task (the
-  // shown canvas is desynchronized, so that costs the page no frame of its own, where an
-  // animation frame costs a commit of the page's layers each time). In play the game draws
-  // 80-100 pictures a second, and each one shown costs the browser a frame of its own, about
-  // 1.5 ms over its processes whatever its size (together half of the page's CPU). So pictures
-  // are held to one in 25 ms: in play one goes up every 30 ms, every third of the game's, evenly.
-  // "Smoother motion" holds them to one in 16 ms, a frame of a 60 Hz display: every other one,
-  // every 20 ms. A picture that soon after the last waits for the game's next sleep, unless
-  // that is later still.
-  const frameMs = () => (window.plonkSettings && plonkSettings.smooth() ? 16 : 25);
+  // The game drew: its picture goes on the canvases at the display's next refresh, so that
+  // motion is paced to the display as on the desktop: about 60 a second on a 60 Hz display,
+  // every one the game drew by then (the game draws 80-100 a second in play, so some are
+  // overtaken before the display could show them). Only a changed picture asks for a refresh,
+  // so none is shown twice and a still picture costs nothing. "Save power" in the settings
+  // shows at most one in every other refresh of a 60 Hz display (30 a second).
+  const savePower = () => window.plonkSettings && plonkSettings.savePower && plonkSettings.savePower();
+  const savePowerMs = 28;  // (refreshes come 16.7 ms apart: two of them are more than this)
   let lastDrawn = -Infinity;
-  function ask() {
-    if (pending) return;
-    pending = true;
-    // (Not drawn by the game: a new size, the first picture.)
-    if (!Module.plonkRunning) queueMicrotask(draw);
-  }
-  page.on('ran', (nextWakeMs) => {
+  function onRefresh() {
+    asked = false;
+    ++page.figures.refreshes;
     if (!pending) return;
-    const now = performance.now(), least = frameMs();
-    if (now - lastDrawn >= least || nextWakeMs - lastDrawn > 1.5 * least) draw();
-  });
+    const now = performance.now();
+    if (savePower() && now - lastDrawn < savePowerMs) {
+      askRefresh();
+      return;
+    }
+    lastDrawn = now;
+    draw();
+  }
+  // The refreshes come from a worker's animation frames: the page's own would make the browser
+  // lay out, paint and commit the page at each one (half again the page's CPU), where the
+  // shown canvas, desynchronized, reaches the display without that. Without such a worker,
+  // the page's own.
+  let asked = false;
+  const refreshes = (() => {
+    try {
+      const source = 'let asked = false; onmessage = () => { if (asked) return; asked = true; ' +
+                     'requestAnimationFrame(() => { asked = false; postMessage(0); }); };';
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      worker.onmessage = onRefresh;
+      return worker;
+    } catch (e) {
+      return null;
+    }
+  })();
+  // (A worker without animation frames says so at once: it then stands down.)
+  let workerFrames = !!refreshes;
+  if (refreshes) {
+    refreshes.onerror = () => { workerFrames = false; if (asked) requestAnimationFrame(onRefresh); };
+  }
+  function askRefresh() {
+    asked = true;
+    if (workerFrames) refreshes.postMessage(0);
+    else requestAnimationFrame(onRefresh);
+  }
+  function ask() {
+    pending = true;
+    if (!asked) askRefresh();
+  }
   page.drawNow = draw;
-  // Puts the game's latest picture on the canvases now, not at the next animation frame.
+  // Puts the game's latest picture on the canvases now, not at the next refresh.
   if (window.plonkTest) window.plonkTest.draw = draw;
   page.on('picture', ask);
   page.on('ready', () => {

@@ -259,6 +259,9 @@ async function badLinks() {
     ['of text that is no script', await link.encode('hello\n'), /the link does not play: script line 1: /],
     ['of a script with an error', await link.encode('1 key Space\n2 jump\n'), /the link does not play: script line 2: /],
     ['of nothing', await link.encode(''), /the link does not play: .*empty/],
+    // 9 MB of text in some 9,000 letters: refused as it unpacks, past 8 MB.
+    ['that unpacks to more than a recording can', await link.encode('1 key Space\n'.repeat(800000)),
+     /does not play: this link holds more than a recording can/],
   ];
   for (const [what, data, want] of cases) {
     const page = await newPage(`?test#r=${data}`);
@@ -319,6 +322,17 @@ async function badFiles() {
         differing(await canvasIndices(page), end.indices) === 0,
         `a recording of three hours opens; End reaches its last period in ${took.toFixed(0)} ms: "${v && v.line}"`);
   figuresSeen.hoursSeekMs = took;
+  // Its link would be far longer than chat programs keep: the page says so, makes none and
+  // offers the file instead.
+  await page.click('#share');
+  const refused = await poll(async () => {
+    const said = await notice(page);
+    return /too long for a link/.test(said) && said;
+  }, 10000);
+  const offered = await page.evaluate(() => ({ box: document.getElementById('share-link').hidden,
+                                               button: !!document.getElementById('notice-download') }));
+  check(refused && /\(\d+ characters, more than 32,000/.test(refused) && offered.box && offered.button,
+        `"Share link" of the three hours: "${refused}", with a "Download recording" button and no link`);
   await page.close();
 }
 const figuresSeen = {};
