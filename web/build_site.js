@@ -115,7 +115,8 @@ contents.set('index.html', Buffer.from(html));
 let sw = read(path.join(args.web, 'sw.js')).toString();
 const placeholder = "const build = { store: 'plonk-unbuilt', files: [] };";
 if (!sw.includes(placeholder)) fail(`sw.js has no ${placeholder}`);
-const files = ['./', ...[...contents.keys()].filter((n) => n !== 'index.html').sort()];
+// (Not the favicon: the browser fetches and keeps that itself, apart from the page.)
+const files = ['./', ...[...contents.keys()].filter((n) => n !== 'index.html' && n !== names.get('icon.png')).sort()];
 const setHash = hashOf(Buffer.from([...contents].map(([n, b]) => n + ':' + hashOf(b)).sort().join('\n')));
 sw = sw.replace(placeholder, `const build = ${JSON.stringify({ store: `plonk-${setHash}`, files })};`);
 contents.set('sw.js', Buffer.from(sw));

@@ -14,10 +14,26 @@ const build = { store: 'plonk-unbuilt', files: [] };
 self.addEventListener('install', (e) => {
   e.waitUntil((async () => {
     const cache = await caches.open(build.store);
+    // The page as it was opened (its address may have a query, ?nopause): the browser's cache
+    // has it under that address.
+    const pages = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+    const opened = pages.map((c) => new URL(c.url)).find((u) => {
+      u.hash = '';
+      return new URL('./', u).href === new URL('./', self.location).href;
+    });
+    // The page kept must be this build's: it names each of this build's scripts.
+    const scripts = build.files.filter((f) => f.endsWith('.js'));
+    const thisBuilds = async (response) => {
+      const text = await response.clone().text();
+      return scripts.every((f) => text.includes(`"${f}"`));
+    };
     await Promise.all(build.files.map(async (file) => {
-      // From the browser's cache where the page's own fetch left it; the page's address is
-      // asked of the network, as it is the one file that changes under its name.
-      const response = await fetch(file, { cache: file === './' ? 'no-cache' : 'force-cache' });
+      // From the browser's cache, where the page's own fetches left them.
+      let response = await fetch(file === './' && opened ? opened.href : file, { cache: 'force-cache' });
+      if (file === './' && response.ok && !(await thisBuilds(response))) {
+        response = await fetch(file, { cache: 'no-cache' });
+        if (response.ok && !(await thisBuilds(response))) throw new Error('the page is of another build');
+      }
       if (!response.ok) throw new Error(`${file}: ${response.status}`);
       await cache.put(file, response);
     }));

@@ -137,7 +137,7 @@ async function main() {
     const loadStart = Date.now();
     await page.goto(`http://127.0.0.1:${port}/?test`, { waitUntil: 'load', timeout: 30000 });
     check(await page.title() === 'Plonkatronicwhizzle!', 'the page title');
-    check(await page.$eval('link[rel=icon]', (l) => l.href.endsWith('icon.png')), 'the favicon');
+    check(await page.$eval('link[rel=icon]', (l) => /\/icon\.[0-9a-f]{8}\.png$/.test(l.href)), 'the favicon');
     await checkPublishing(page);
 
     // The title, once its caption is up, is the runner's shot of the same caption colour.
@@ -785,7 +785,7 @@ async function checkFailures(browser, port) {
   await poll(() => fullPage.evaluate(() => plonkTest.figures.frames > 0), 8000);
   await fullPage.evaluate(() => Module.onAbort('std::bad_alloc'));
   const memory = await fullPage.evaluate(() => document.getElementById('failure').textContent.replace(/\s+/g, ' ').trim());
-  check(/^The game ran out of memory\..*Details std::bad_alloc/.test(memory), `the game out of memory: the page says "${memory}"`);
+  check(/^The game ran out of memory\..*Details\s*std::bad_alloc/.test(memory), `the game out of memory: the page says "${memory}"`);
   await full.close();
   // An address without its slash on a server that does not add it: the page's files are asked
   // for one folder too high, and the page says how to open it.
@@ -847,6 +847,7 @@ async function checkUpdates(browser) {
     const whole = (store, files) => poll(async () => JSON.stringify(await kept(store)) === JSON.stringify(files), 15000, 100);
     const first = await whole(before.store, wanted);
     const twice = [...asked].filter(([name, n]) => n > 1 && name !== '/sw.js');
+    // (The favicon is the browser's own, asked for apart from the page: the copy has none.)
     const missed = wanted.filter((f) => !asked.has(f));
     check(first && twice.length === 0 && missed.length === 0,
           `a first visit keeps the ${wanted.length} files of the build, each asked of the site once` +
