@@ -322,8 +322,18 @@ async function badFiles() {
         differing(await canvasIndices(page), end.indices) === 0,
         `a recording of three hours opens; End reaches its last period in ${took.toFixed(0)} ms: "${v && v.line}"`);
   figuresSeen.hoursSeekMs = took;
-  // Its link would be far longer than chat programs keep: the page says so, makes none and
-  // offers the file instead.
+  // A game of irregular keys, as played (its link far longer than chat programs keep): the page
+  // says so, makes no link and offers the file instead.
+  const played = ['# A session of plonk, recorded in the browser; replay it with plonk-replay.',
+                  'clock 10:00:00.00', '700 key Space'];
+  let seed = 12345;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  for (let p = 1000, i = 0; i < 30000; ++i) {
+    p += 1 + next(300);
+    played.push(`${p} key ${['Left', 'Right', 'Up', 'Down', 'Space'][next(5)]}`);
+  }
+  await openFile(page, 'played.txt', Buffer.from(played.join('\n') + '\n'));
+  await watching(page);
   await page.click('#share');
   const refused = await poll(async () => {
     const said = await notice(page);
