@@ -10,7 +10,6 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const zlib = require('zlib');
 
 const root = path.resolve(__dirname, '..');
 const { sleep, startServer, launchChromium } = require(path.join(root, 'tests/web/harness.js'));
@@ -116,11 +115,11 @@ async function main() {
     const periods = /(\d+) stop\n?$|# ended at (\d+)\n?$/.exec(text);
     const data = await link.encode(text);
     const differences = asDifferences(text);
-    const packed = zlib.deflateRawSync(Buffer.from(differences), { level: 9 }).length;
+    const packed = (await link.encode(differences)).length;
     console.log(`played_link: ${minutes} minute(s) played: ${periods ? Number(periods[1] || periods[2]) : '?'} periods, ` +
                 `${lines} lines, ${text.length} bytes`);
     console.log(`  the link: #r= + ${data.length} characters (${(text.length / data.length).toFixed(1)} bytes of recording a character)`);
-    console.log(`  with periods as differences: ${differences.length} bytes, #r= + ${Math.ceil(packed * 4 / 3)} characters`);
+    console.log(`  with periods as differences: ${differences.length} bytes, #r= + ${packed} characters`);
   } finally {
     await browser.close();
     server.kill();

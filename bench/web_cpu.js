@@ -1,6 +1,7 @@
 // Where the page's CPU goes while the game plays by itself in headless Chromium.
 //   node bench/web_cpu.js [--site build/web] [--chromium chromium] [--seconds 60]
 //                         [--settle 3] [--query test] [--away yes] [--runs 1] [--pair SITE]
+//                         [--settings JSON]
 // Serves the page (web/serve.js), leaves the title, switches autoplay on (Alt held while 2 5 0
 // is typed on the keypad), lets it settle and then reads the CPU time of every Chromium process
 // from /proc at the start and end of the window, by kind (browser, renderer, GPU, audio and
@@ -15,7 +16,8 @@
 // this machine's speed drifts over minutes and only runs close in time compare; it ends with
 // each pair's figures side by side and their ratios. Every run also gives the intervals between
 // the pictures put on the shown canvas (median, 90th and 99th percentile, standard deviation),
-// read the same way whichever build it is.
+// read the same way whichever build it is. --settings puts the page's settings in its storage
+// first (e.g. '{"savePower":true}'; a build without the setting ignores it).
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -25,7 +27,8 @@ const root = path.resolve(__dirname, '..');
 const { sleep, startServer, launchChromium } = require(path.join(root, 'tests/web/harness.js'));
 
 const args = { site: path.join(root, 'build/web'), chromium: 'chromium', seconds: '60',
-               settle: '3', query: 'test', away: 'no', runs: '1', pair: '' };
+               settle: '3', query: 'test', away: 'no', runs: '1', pair: '',
+               settings: '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in args) || i + 1 >= process.argv.length) {
@@ -38,6 +41,14 @@ const seconds = Number(args.seconds), settle = Number(args.settle), runs = Numbe
 if (!(seconds > 0) || !(settle >= 0)) {
   console.error('web_cpu: --seconds and --settle take a number of seconds');
   process.exit(2);
+}
+if (args.settings) {
+  try {
+    JSON.parse(args.settings);
+  } catch (e) {
+    console.error(`web_cpu: --settings takes the settings as JSON: ${args.settings}`);
+    process.exit(2);
+  }
 }
 if (!Number.isInteger(runs) || runs < 1) {
   console.error('web_cpu: --runs takes a whole number of runs, 1 or more');
@@ -155,6 +166,9 @@ async function run(site) {
   try {
     const page = await browser.newPage();
     await page.evaluateOnNewDocument(hookPictures);
+    if (args.settings) {
+      await page.evaluateOnNewDocument((settings) => localStorage.setItem('plonk.settings', settings), args.settings);
+    }
     await page.goto(`http://127.0.0.1:${port}/?${args.query}`, { waitUntil: 'load', timeout: 30000 });
     await sleep(1500);
     await page.keyboard.press('Space');
@@ -166,7 +180,7 @@ async function run(site) {
     await sleep(settle * 1000);
     const pid = browser.process().pid;
     const waits = () => page.evaluate(() => (window.plonkTest ? plonkTest.waits() : null));
-    const shownSoFar = () => page.evaluate(() => (window.plonkBenchShown || []).slice());
+    const shownSoFar = () => page.evaluate(() => ((window.plonkBenchShown && plonkBenchShown.length) || !window.plonkTest ? (window.plonkBenchShown || []) : plonkTest.figures.shownAt).slice());
     const start = { wall: Date.now(), procs: processes(pid), task: (await page.metrics()).TaskDuration,
                     waits: await waits(), shown: (await shownSoFar()).length };
     await sleep(seconds * 1000);

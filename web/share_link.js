@@ -14,7 +14,7 @@
   // What is wrong with a link, said to the player.
   class LinkError extends Error {}
 
-  const maxTextBytes = 8 * 1024 * 1024;  // some 12 hours of a game's recording
+  const maxTextBytes = 8 * 1024 * 1024;  // some 14 hours of a game played with the keyboard
   const maxLinkLength = 32000;
   const tooMuch = 'this link holds more than a recording can';
 

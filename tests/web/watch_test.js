@@ -342,7 +342,7 @@ async function badFiles() {
   const offered = await page.evaluate(() => ({ box: document.getElementById('share-link').hidden,
                                                button: !!document.getElementById('notice-download') }));
   check(refused && /\(\d+ characters, more than 32,000/.test(refused) && offered.box && offered.button,
-        `"Share link" of the three hours: "${refused}", with a "Download recording" button and no link`);
+        `"Share link" of a long game of irregular keys: "${refused}", with a "Download recording" button and no link`);
   await page.close();
 }
 const figuresSeen = {};
