@@ -40,9 +40,11 @@ self.addEventListener('install', (e) => {
     await self.skipWaiting();
   })());
 });
+// (Only the page's own sets go: a site may keep caches of its own beside it.)
 self.addEventListener('activate', (e) => {
   e.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n !== build.store).map((n) => caches.delete(n))))
+    .then((names) => Promise.all(names.filter((n) => /^plonk-/.test(n) && n !== build.store)
+      .map((n) => caches.delete(n))))
     .then(() => self.clients.claim()));
 });
 
