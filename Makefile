@@ -41,6 +41,7 @@ ifneq ($(PUBLIC_URL),)
 	cmake --build --preset release --target plonk-replay
 	/usr/bin/python3 tools/share_picture.py build/release/app/plonk-replay $(SHARE_PICTURE)
 endif
+	bash web/install.sh
 	cmake --preset web -DPLONK_PUBLIC_URL="$(PUBLIC_URL)" \
 	  -DPLONK_SHARE_IMAGE="$(if $(PUBLIC_URL),$(CURDIR)/$(SHARE_PICTURE))"
 	cmake --build --preset web

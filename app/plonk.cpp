@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "hosts/sdl/config_file.hpp"
-#include "hosts/sdl/config_settings.hpp"
-#include "hosts/sdl/options.hpp"
-#include "hosts/sdl/sdl_program.hpp"
+#include "hosts/sdl/session/options.hpp"
+#include "hosts/sdl/session/sdl_program.hpp"
+#include "hosts/sdl/settings/config_file.hpp"
+#include "hosts/sdl/settings/config_settings.hpp"
 #include "os/os.hpp"
 #include "platform/platform.hpp"
 #include "version.hpp"

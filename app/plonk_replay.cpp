@@ -14,6 +14,7 @@
 
 #include "media/output_file.hpp"
 #include "os/os.hpp"
+#include "recording/recording_format.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"
 #include "version.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosts/sdl/sdl_program.hpp"
+#include "hosts/sdl/session/sdl_program.hpp"
 
 namespace plonk {
 

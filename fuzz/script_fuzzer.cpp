@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "recording/recording_format.hpp"
 #include "script/script.hpp"
 
 namespace {

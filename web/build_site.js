@@ -4,8 +4,13 @@
 // so that a cache or a proxy can never hand a page one build's script and another's wasm. sw.js
 // gets the list of this build's files and a name for their set. With --public-url, index.html
 // gets absolute sharing tags (og:url, og:image of --share-image, twitter:card).
-//   node build_site.js --web WEB_DIR --stage DIR_WITH_PLONK_JS_AND_WASM --icons ICONS_DIR
-//        --app-id ID --out SITE_DIR --list FILE [--public-url URL --share-image PNG]
+//   node build_site.js --web WEB_DIR --stage DIR_WITH_THE_PROGRAMS --modules NODE_MODULES
+//        --icons ICONS_DIR --app-id ID --out SITE_DIR --list FILE
+//        [--public-url URL --share-image PNG]
+// The stage holds the two programs Emscripten made (plonk.js and plonk.wasm, the page's game;
+// plonk-clip.js and plonk-clip.wasm, the clips' worker's); the modules, the clips' muxers from
+// npm, whose licences go beside them as LICENSE-NAME.txt (texts for people, not loaded by the
+// page: under their plain names, and not kept offline).
 // --list names the file that keeps what the last run wrote, so that an older build's files are
 // taken out of SITE_DIR.
 'use strict';
@@ -13,14 +18,14 @@ const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const args = { web: '', stage: '', icons: '', 'app-id': '', out: '', list: '', 'public-url': '',
-               'share-image': '' };
+const args = { web: '', stage: '', modules: '', icons: '', 'app-id': '', out: '', list: '',
+               'public-url': '', 'share-image': '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in args) || i + 1 >= process.argv.length) fail(`unknown or incomplete option: ${process.argv[i]}`);
   args[name] = process.argv[i + 1];
 }
-for (const name of ['web', 'stage', 'icons', 'app-id', 'out', 'list']) {
+for (const name of ['web', 'stage', 'modules', 'icons', 'app-id', 'out', 'list']) {
   if (!args[name]) fail(`--${name} is needed`);
 }
 function fail(text) {
@@ -74,6 +79,9 @@ function rename(text, what, quote, ...plain) {
 // The files that name none of the others first, then those that name them.
 const icon = (size) => path.join(args.icons, String(size), `${args['app-id']}.png`);
 add('plonk.wasm', read(path.join(args.stage, 'plonk.wasm')));
+add('plonk-clip.wasm', read(path.join(args.stage, 'plonk-clip.wasm')));
+const muxers = ['mp4-muxer', 'webm-muxer'];
+for (const muxer of muxers) add(`${muxer}.js`, read(path.join(args.modules, muxer, 'build', `${muxer}.js`)));
 for (const script of ['settings.js', 'picture.js', 'sound.js', 'touch.js', 'pad.js', 'share_link.js',
                       'watch.js']) {
   add(script, read(path.join(args.web, script)));
@@ -85,6 +93,12 @@ add('plonk.js', Buffer.from(rename(read(path.join(args.stage, 'plonk.js')).toStr
                                    'plonk.wasm')));
 add('page.js', Buffer.from(rename(read(path.join(args.web, 'page.js')).toString(), 'page.js', "'",
                                   'plonk.js')));
+add('plonk-clip.js', Buffer.from(rename(read(path.join(args.stage, 'plonk-clip.js')).toString(), 'plonk-clip.js',
+                                        '"', 'plonk-clip.wasm')));
+add('clip_worker.js', Buffer.from(rename(read(path.join(args.web, 'clip_worker.js')).toString(), 'clip_worker.js',
+                                         "'", 'mp4-muxer.js', 'webm-muxer.js', 'plonk-clip.js')));
+add('clip.js', Buffer.from(rename(read(path.join(args.web, 'clip.js')).toString(), 'clip.js', "'",
+                                  'clip_worker.js')));
 add('manifest.webmanifest', Buffer.from(rename(read(path.join(args.web, 'manifest.webmanifest')).toString(),
                                                'the manifest', '"', 'icons/64.png', 'icons/128.png',
                                                'icons/256.png')));
@@ -93,8 +107,8 @@ add('manifest.webmanifest', Buffer.from(rename(read(path.join(args.web, 'manifes
 const escape = (s) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 let html = read(path.join(args.web, 'index.html')).toString();
 html = rename(html, 'index.html', '"', 'plonk.js', 'plonk.wasm', 'settings.js', 'page.js', 'picture.js',
-              'sound.js', 'touch.js', 'pad.js', 'share_link.js', 'watch.js', 'icon.png', 'icons/256.png',
-              'manifest.webmanifest');
+              'sound.js', 'touch.js', 'pad.js', 'share_link.js', 'watch.js', 'clip.js', 'icon.png',
+              'icons/256.png', 'manifest.webmanifest');
 const mark = '<!-- sharing tags -->';
 if (!html.includes(mark)) fail(`index.html has no ${mark}`);
 const tags = publicUrl ? [
@@ -120,6 +134,7 @@ const files = ['./', ...[...contents.keys()].filter((n) => n !== 'index.html' &&
 const setHash = hashOf(Buffer.from([...contents].map(([n, b]) => n + ':' + hashOf(b)).sort().join('\n')));
 sw = sw.replace(placeholder, `const build = ${JSON.stringify({ store: `plonk-${setHash}`, files })};`);
 contents.set('sw.js', Buffer.from(sw));
+for (const muxer of muxers) contents.set(`LICENSE-${muxer}.txt`, read(path.join(args.modules, muxer, 'LICENSE')));
 
 // Written, and the last build's other files taken away.
 let before = [];

@@ -21,8 +21,8 @@ self.addEventListener('install', (e) => {
       u.hash = '';
       return new URL('./', u).href === new URL('./', self.location).href;
     });
-    // The page kept must be this build's: it names each of this build's scripts.
-    const scripts = build.files.filter((f) => f.endsWith('.js'));
+    // The page kept must be this build's: it names this build's page.js and plonk.js.
+    const scripts = build.files.filter((f) => /^(page|plonk)\.[0-9a-f]+\.js$/.test(f));
     const thisBuilds = async (response) => {
       const text = await response.clone().text();
       return scripts.every((f) => text.includes(`"${f}"`));

@@ -51,19 +51,6 @@ inline constexpr int kMaxSoundRate = 192000;
 // not running.
 Script ParseScript(std::string_view text);
 
-// The first words of every recording of a session (plonk --record, the page's download).
-inline constexpr std::string_view kRecordingHeader = "# A session of plonk, ";
-
-// The part of a script's text that is read. A recording (a text that starts with
-// kRecordingHeader) whose last line was cut short, by a crash, a full disk or a power cut, is
-// read up to its last whole line, a line being whole when its newline is there: cut anywhere,
-// it replays as that cut would. Any other text is read whole, so its errors stay strict.
-struct ReadableText {
-  std::string_view text;
-  std::int64_t cutLine = 0;  // the line left out, counted from 1 (0: none)
-};
-ReadableText WholeLines(std::string_view text);
-
 // The period at which a run of this script ends unless the program ends first: its first
 // stop, else its last event, else 0.
 std::int64_t EndPeriod(const Script& script);

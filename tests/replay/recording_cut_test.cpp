@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "recording/recording_format.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"
 

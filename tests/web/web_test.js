@@ -814,9 +814,10 @@ async function checkUpdates(browser) {
   const served = path.join(work, 'updates');
   fs.cpSync(args.site, served, { recursive: true });
   const names = fs.readdirSync(served).concat(fs.readdirSync(path.join(served, 'icons')).map((n) => `icons/${n}`));
-  const unhashed = names.filter((n) => !/\.[0-9a-f]{8}\.[a-z]+$/.test(n) && n !== 'icons');
+  // (The muxers' licences are texts for people, which the page never loads.)
+  const unhashed = names.filter((n) => !/\.[0-9a-f]{8}\.[a-z]+$/.test(n) && n !== 'icons' && !/^LICENSE-.*\.txt$/.test(n));
   check(unhashed.sort().join(', ') === 'index.html, sw.js',
-        `only index.html and sw.js are named without a content hash (${unhashed.join(', ')})`);
+        `only index.html and sw.js (and the muxers' licences) are named without a content hash (${unhashed.join(', ')})`);
   const listed = (dir) => JSON.parse(/const build = (\{.*\});/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1]);
   const before = listed(served);
   // A counting front for the site's own server.
@@ -902,15 +903,17 @@ function checkSharingTags() {
   execFileSync(python, [path.join(args.root, 'tools/share_picture.py'), args.replay, picture]);
   const stage = path.join(work, 'stage');
   fs.mkdirSync(stage, { recursive: true });
-  for (const f of fs.readdirSync(args.site).filter((n) => /^plonk\./.test(n))) {
+  // (The programs as Emscripten wrote them, from the built ones.)
+  for (const f of fs.readdirSync(args.site).filter((n) => /^plonk(-clip)?\./.test(n))) {
     const text = fs.readFileSync(path.join(args.site, f));
     fs.writeFileSync(path.join(stage, f.replace(/\.[0-9a-f]{8}\./, '.')), f.endsWith('.js')
-      ? Buffer.from(text.toString().replace(/"plonk\.[0-9a-f]{8}\.wasm"/, '"plonk.wasm"')) : text);
+      ? Buffer.from(text.toString().replace(/"(plonk(-clip)?)\.[0-9a-f]{8}\.wasm"/, '"$1.wasm"')) : text);
   }
+  const modules = path.join(args.root, 'web/node_modules');
   const icons = path.join(args.root, 'data/icons');
   const appId = fs.readdirSync(path.join(icons, '128'))[0].replace(/\.png$/, '');
   execFileSync(process.execPath, [path.join(args.root, 'web/build_site.js'), '--web', path.join(args.root, 'web'),
-                                  '--stage', stage, '--icons', icons, '--app-id', appId, '--out', out,
+                                  '--stage', stage, '--modules', modules, '--icons', icons, '--app-id', appId, '--out', out,
                                   '--list', path.join(work, 'shared-files.txt'),
                                   '--public-url', 'https://example.org/games/plonk', '--share-image', picture]);
   const html = fs.readFileSync(path.join(out, 'index.html'), 'utf8');
@@ -926,7 +929,7 @@ function checkSharingTags() {
   let refused = '';
   try {
     execFileSync(process.execPath, [path.join(args.root, 'web/build_site.js'), '--web', path.join(args.root, 'web'),
-                                    '--stage', stage, '--icons', icons, '--app-id', appId, '--out', out,
+                                    '--stage', stage, '--modules', modules, '--icons', icons, '--app-id', appId, '--out', out,
                                     '--list', path.join(work, 'shared-files.txt'), '--public-url', 'example.org/plonk',
                                     '--share-image', picture], { stdio: 'pipe' });
   } catch (e) {

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "hosts/watch/watch.hpp"
+#include "recording/recording_format.hpp"
 #include "script/script.hpp"
 
 namespace plonk {

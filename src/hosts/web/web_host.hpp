@@ -8,13 +8,13 @@
 
 #include "hosts/realtime/key_actions.hpp"
 #include "hosts/realtime/key_inbox.hpp"
-#include "hosts/realtime/recorder.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
 #include "hosts/realtime/wake.hpp"
 #include "hosts/web/web_clock.hpp"
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/screen.hpp"
+#include "recording/recorder.hpp"
 
 namespace plonk {
 

@@ -14,7 +14,7 @@
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
 #include "hosts/realtime/wake.hpp"
-#include "hosts/sdl/audio_output.hpp"
+#include "hosts/sdl/sound/audio_output.hpp"
 
 namespace plonk {
 namespace {

@@ -2,7 +2,7 @@
 // that with the default bindings they take nothing but the window's own keys.
 #include <gtest/gtest.h>
 
-#include "hosts/sdl/bindings.hpp"
+#include "hosts/sdl/input/bindings.hpp"
 
 namespace plonk {
 namespace {

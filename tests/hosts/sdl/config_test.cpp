@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/config_file.hpp"
-#include "hosts/sdl/config_settings.hpp"
-#include "hosts/sdl/options.hpp"
+#include "hosts/sdl/session/options.hpp"
+#include "hosts/sdl/settings/config_file.hpp"
+#include "hosts/sdl/settings/config_settings.hpp"
 
 namespace plonk {
 namespace {

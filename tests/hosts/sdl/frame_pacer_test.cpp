@@ -1,4 +1,4 @@
-#include "hosts/sdl/frame_pacer.hpp"
+#include "hosts/sdl/window/frame_pacer.hpp"
 
 #include <gtest/gtest.h>
 

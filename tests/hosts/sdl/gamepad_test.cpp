@@ -20,7 +20,7 @@
 #include "file_text.hpp"
 #include "game/flow/flow.hpp"
 #include "game/game.hpp"
-#include "hosts/sdl/sdl_program.hpp"
+#include "hosts/sdl/session/sdl_program.hpp"
 #include "platform/platform.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"

@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL_events.h>
 
-#include "hosts/sdl/key_mapping.hpp"
+#include "hosts/sdl/input/key_mapping.hpp"
 #include "platform/keyboard.hpp"
 
 namespace plonk {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "hosts/sdl/pad_mapping.hpp"
+#include "hosts/sdl/input/pad_mapping.hpp"
 
 namespace plonk {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "file_text.hpp"
 #include "game/game.hpp"
-#include "hosts/sdl/config_settings.hpp"
-#include "hosts/sdl/sdl_program.hpp"
+#include "hosts/sdl/session/sdl_program.hpp"
+#include "hosts/sdl/settings/config_settings.hpp"
 #include "platform/platform.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"

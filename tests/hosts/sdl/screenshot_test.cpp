@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sdl/screenshot.hpp"
-#include "hosts/sdl/window_events.hpp"
+#include "hosts/sdl/input/window_events.hpp"
+#include "hosts/sdl/window/screenshot.hpp"
 #include "media/png_writer.hpp"
 
 namespace plonk {

@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "hosts/sdl/display_watch.hpp"
-#include "hosts/sdl/options.hpp"
-#include "hosts/sdl/sdl_program.hpp"
+#include "hosts/sdl/session/display_watch.hpp"
+#include "hosts/sdl/session/options.hpp"
+#include "hosts/sdl/session/sdl_program.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
 

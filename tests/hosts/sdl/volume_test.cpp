@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "hosts/sdl/config_settings.hpp"
-#include "hosts/sdl/sdl_program.hpp"
+#include "hosts/sdl/session/sdl_program.hpp"
+#include "hosts/sdl/settings/config_settings.hpp"
 #include "platform/platform.hpp"
 
 namespace plonk {
