@@ -118,7 +118,7 @@
     if (!pending) return;
     const now = performance.now();
     if (savePower() && now - lastDrawn < savePowerMs) {
-      askRefresh();
+      askRefresh(1);
       return;
     }
     lastDrawn = now;
@@ -126,13 +126,15 @@
   }
   // The refreshes come from a worker's animation frames: the page's own would make the browser
   // lay out, paint and commit the page at each one (half again the page's CPU), where the
-  // shown canvas, desynchronized, reaches the display without that. Without such a worker,
-  // the page's own.
+  // shown canvas, desynchronized, reaches the display without that. The worker is asked for the
+  // next refresh, or the one after it (for "Save power", when the next is surely too soon), and
+  // posts the page a message then. Without such a worker, the page's own frames.
   let asked = false;
   const refreshes = (() => {
     try {
-      const source = 'let asked = false; onmessage = () => { if (asked) return; asked = true; ' +
-                     'requestAnimationFrame(() => { asked = false; postMessage(0); }); };';
+      const source = 'let left = 0; onmessage = (e) => { if (left) return; left = e.data; ' +
+                     'const tick = () => { if (--left > 0) requestAnimationFrame(tick); else postMessage(0); }; ' +
+                     'requestAnimationFrame(tick); };';
       const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
       worker.onmessage = onRefresh;
       return worker;
@@ -143,16 +145,22 @@
   // (A worker without animation frames says so at once: it then stands down.)
   let workerFrames = !!refreshes;
   if (refreshes) {
-    refreshes.onerror = () => { workerFrames = false; if (asked) requestAnimationFrame(onRefresh); };
+    refreshes.onerror = () => { workerFrames = false; if (asked) askRefresh(1); };
   }
-  function askRefresh() {
+  function askRefresh(count) {
     asked = true;
-    if (workerFrames) refreshes.postMessage(0);
-    else requestAnimationFrame(onRefresh);
+    if (workerFrames) {
+      refreshes.postMessage(count);
+    } else {
+      const tick = () => (--count > 0 ? requestAnimationFrame(tick) : onRefresh());
+      requestAnimationFrame(tick);
+    }
   }
+  const refreshMs = 1000 / 60;
   function ask() {
     pending = true;
-    if (!asked) askRefresh();
+    if (asked) return;
+    askRefresh(savePower() && performance.now() - lastDrawn < savePowerMs - refreshMs ? 2 : 1);
   }
   page.drawNow = draw;
   // Puts the game's latest picture on the canvases now, not at the next refresh.
