@@ -108,33 +108,39 @@
   // every one the game drew by then (the game draws 80-100 a second in play, so some are
   // overtaken before the display could show them). Only a changed picture asks for a refresh,
   // so none is shown twice and a still picture costs nothing. "Save power" in the settings
-  // shows at most one in every other refresh of a 60 Hz display (30 a second).
+  // shows about 30 a second instead, as the game sleeps (below).
   const savePower = () => window.plonkSettings && plonkSettings.savePower && plonkSettings.savePower();
-  const savePowerMs = 28;  // (refreshes come 16.7 ms apart: two of them are more than this)
+  const savePowerMs = 32;
   let lastDrawn = -Infinity;
   function onRefresh() {
     asked = false;
     ++page.figures.refreshes;
-    if (!pending) return;
-    const now = performance.now();
-    if (savePower() && now - lastDrawn < savePowerMs) {
-      askRefresh(1);
-      return;
-    }
-    lastDrawn = now;
+    if (!pending || savePower()) return;
+    lastDrawn = performance.now();
     draw();
   }
+  // "Save power" asks for no refreshes at all (each costs the browser a little even when it
+  // shows nothing): the picture goes up as the game sleeps, in the same task, at most one in
+  // savePowerMs, unless the game wakes only later still. In play the game draws one every
+  // 10-12 ms, so every third goes up, evenly.
+  page.on('ran', (nextWakeMs) => {
+    if (!pending || !savePower()) return;
+    const now = performance.now();
+    if (now - lastDrawn >= savePowerMs || nextWakeMs - lastDrawn > 1.5 * savePowerMs) {
+      lastDrawn = now;
+      draw();
+    }
+  });
   // The refreshes come from a worker's animation frames: the page's own would make the browser
   // lay out, paint and commit the page at each one (half again the page's CPU), where the
   // shown canvas, desynchronized, reaches the display without that. The worker is asked for the
-  // next refresh, or the one after it (for "Save power", when the next is surely too soon), and
-  // posts the page a message then. Without such a worker, the page's own frames.
+  // next refresh and posts the page a message then. Without such a worker, the page's own
+  // frames.
   let asked = false;
   const refreshes = (() => {
     try {
-      const source = 'let left = 0; onmessage = (e) => { if (left) return; left = e.data; ' +
-                     'const tick = () => { if (--left > 0) requestAnimationFrame(tick); else postMessage(0); }; ' +
-                     'requestAnimationFrame(tick); };';
+      const source = 'let asked = false; onmessage = () => { if (asked) return; asked = true; ' +
+                     'requestAnimationFrame(() => { asked = false; postMessage(0); }); };';
       const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
       worker.onmessage = onRefresh;
       return worker;
@@ -145,22 +151,18 @@
   // (A worker without animation frames says so at once: it then stands down.)
   let workerFrames = !!refreshes;
   if (refreshes) {
-    refreshes.onerror = () => { workerFrames = false; if (asked) askRefresh(1); };
+    refreshes.onerror = () => { workerFrames = false; if (asked) askRefresh(); };
   }
-  function askRefresh(count) {
+  function askRefresh() {
     asked = true;
-    if (workerFrames) {
-      refreshes.postMessage(count);
-    } else {
-      const tick = () => (--count > 0 ? requestAnimationFrame(tick) : onRefresh());
-      requestAnimationFrame(tick);
-    }
+    if (workerFrames) refreshes.postMessage(0);
+    else requestAnimationFrame(onRefresh);
   }
-  const refreshMs = 1000 / 60;
   function ask() {
     pending = true;
-    if (asked) return;
-    askRefresh(savePower() && performance.now() - lastDrawn < savePowerMs - refreshMs ? 2 : 1);
+    // (Not drawn by the game, with "Save power": a new size, the first picture.)
+    if (savePower() && !Module.plonkRunning) queueMicrotask(() => { if (pending) draw(); });
+    if (!asked && !savePower()) askRefresh();
   }
   page.drawNow = draw;
   // Puts the game's latest picture on the canvases now, not at the next refresh.
