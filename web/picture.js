@@ -110,7 +110,7 @@
   // so none is shown twice and a still picture costs nothing. "Save power" in the settings
   // shows about 30 a second instead, as the game sleeps (below).
   const savePower = () => window.plonkSettings && plonkSettings.savePower && plonkSettings.savePower();
-  const savePowerMs = 32;
+  const savePowerMs = 29;  // (every third of the game's pictures in play, 30.6 ms apart)
   let lastDrawn = -Infinity;
   function onRefresh() {
     asked = false;

@@ -410,7 +410,7 @@ async function checkQuietPlay(page) {
   };
   const paced = (s) => s.drawn >= 35 && s.drawn <= 62 && s.asked <= s.drawn + 1 && s.own === 0 &&
                        s.median > 14 && s.median < 19.5;
-  const saving = (s) => s.drawn > 0 && s.drawn <= 32 && s.median > 30;
+  const saving = (s) => s.drawn > 0 && s.drawn <= 35 && s.median >= 28;
   let play = null, saved = null;
   for (let i = 0; i < 3 && !(play && paced(play) && saving(saved)); ++i) {
     play = await oneSecond();
