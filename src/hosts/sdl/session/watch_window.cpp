@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "hosts/realtime/key_inbox.hpp"
@@ -63,7 +62,7 @@ class DesktopWatch final : public WatchSurroundings {
         recorder_(recorder),
         startHundredths_(startHundredths) {}
 
-  void SetScript(const Script* script) { script_ = script; }
+  void SetWatched(const WatchScript* watched) { watched_ = watched; }
 
   std::int64_t NowNanos() override { return NanosOf(Steady::now()); }
   void SleepUntil(std::int64_t untilNanos) override {
@@ -94,10 +93,10 @@ class DesktopWatch final : public WatchSurroundings {
       clock_.Rebase(at, Steady::now());
     }
     audio_.SetSilent(false);
-    if (recorder_ != nullptr && script_ != nullptr) {
+    if (recorder_ != nullptr && watched_ != nullptr) {
       // The recording starts as the watched one did, so that it replays to the same game.
       recorder_->Begin(startHundredths_);
-      for (const WatchedAction& action : WatchedActionsUpTo(*script_, at)) {
+      for (const WatchedAction& action : WatchedActionsUpTo(*watched_, at)) {
         const KeyAction::Kind kind = action.kind == WatchedAction::Kind::Press
                                          ? KeyAction::Kind::Press
                                          : KeyAction::Kind::Release;
@@ -125,7 +124,7 @@ class DesktopWatch final : public WatchSurroundings {
   Host& live_;
   Recorder* recorder_;
   std::int32_t startHundredths_;
-  const Script* script_ = nullptr;
+  const WatchScript* watched_ = nullptr;
   std::mutex sleepMutex_;
   std::condition_variable woken_;
   bool wake_ = false;
@@ -193,10 +192,10 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
   WindowEvents events(watchOptions_, presenter_.Window(), presenter_, inbox, clock, mailbox);
   events.OpenGamepads();
   events.SetAudio(&audio);
-  const std::int32_t startHundredths = watched.script.startHundredths;
+  const std::int32_t startHundredths = watched.startHundredths;
   DesktopWatch surroundings(clock, audio, mailbox, tones, live, recorder_, startHundredths);
   Watch watch(std::move(watched), surroundings);
-  surroundings.SetScript(&watch.Watched().script);
+  surroundings.SetWatched(&watch.Watched());
   const bool endsEarly = watch.EndsEarly();
 
   PublishedWake published(framePublished_);
@@ -337,19 +336,38 @@ int WatchSession::Run(WatchScript watched, const std::function<void(Platform&)>&
 }  // namespace
 
 bool LoadWatchFile(const std::string& path, WatchScript& watched, std::string& error) {
-  std::ifstream in(PathOfUtf8(path), std::ios::binary);
-  if (!in) {
+  // Read as the runner reads a script (a folder says "Is a directory"), into one string of the
+  // file's size: a long recording is held whole only while it is read.
+  std::FILE* file = OpenFile(PathOfUtf8(path), "rb");
+  if (file == nullptr) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
+  std::string text;
+  std::error_code noSize;
+  const std::uintmax_t size = std::filesystem::file_size(PathOfUtf8(path), noSize);
+  char buffer[65536];
+  std::size_t got = 0;
+  bool failed = false;
+  int code = 0;
+  try {
+    if (!noSize) text.reserve(static_cast<std::size_t>(size));
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      text.append(buffer, got);
+    failed = std::ferror(file) != 0;
+    code = errno;
+  } catch (const std::exception& e) {
+    std::fclose(file);
+    error = "cannot read " + path + ": " + e.what();
+    return false;
+  }
+  std::fclose(file);
+  if (failed) {
+    error = "cannot read " + path + ": " + std::strerror(code);
     return false;
   }
   try {
-    watched = ReadWatchScript(text.str());
+    watched = ReadWatchScript(text);
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
     return false;
