@@ -394,13 +394,20 @@
   }
   // Once every script of the page has run (the files themselves are preloaded).
   document.addEventListener('DOMContentLoaded', load);
-  // Reload offline: the service worker keeps the page's files (once the page is up, so that it
-  // does not compete with them).
-  window.addEventListener('load', () => {
+  // Reload offline: the service worker keeps the page's files. It takes them from the browser's
+  // cache, so it starts once the page and its workers (the clips' loads its program as the page
+  // opens) have had their files: 3 s after the page is loaded and the game started. (A file still
+  // on its way then would be asked for twice.)
+  let loaded = false, started = false;
+  function keepOffline() {
+    if (!loaded || !started) return;
     if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol) && !params.has('nosw')) {
-      navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`plonk: offline copy: ${e}`));
+      setTimeout(() => navigator.serviceWorker.register('sw.js')
+        .catch((e) => console.warn(`plonk: offline copy: ${e}`)), 3000);
     }
-  });
+  }
+  window.addEventListener('load', () => { loaded = true; keepOffline(); });
+  page.on('ready', () => { started = true; keepOffline(); });
   // The top page has the keys from the start; in a frame the page waits for a pointer-down or a
   // key inside it, so that what a visitor types into the host page stays there.
   let top = true;

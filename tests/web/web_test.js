@@ -847,8 +847,9 @@ async function checkUpdates(browser) {
     const wanted = before.files.map((f) => '/' + f.replace(/^\.\//, '')).sort();
     const whole = (store, files) => poll(async () => JSON.stringify(await kept(store)) === JSON.stringify(files), 15000, 100);
     const first = await whole(before.store, wanted);
-    const twice = [...asked].filter(([name, n]) => n > 1 && name !== '/sw.js');
-    // (The favicon is the browser's own, asked for apart from the page: the copy has none.)
+    // (The favicon is the browser's own, asked for apart from the page, as the browser sees fit:
+    // the copy has none.)
+    const twice = [...asked].filter(([name, n]) => n > 1 && name !== '/sw.js' && !/^\/icon\./.test(name));
     const missed = wanted.filter((f) => !asked.has(f));
     check(first && twice.length === 0 && missed.length === 0,
           `a first visit keeps the ${wanted.length} files of the build, each asked of the site once` +
