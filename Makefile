@@ -9,18 +9,29 @@ endif
 # ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
 export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps play test asan tsan bench soak soak-window random-play fuzz package format tidy clean web web-build web-serve \
-  docs-media windows windows-test
+.PHONY: deps play play-build install uninstall test asan tsan bench soak soak-window random-play fuzz package format tidy clean web web-build web-serve \
+  docs-media windows windows-reproducible windows-test
 
 deps:
 	@bash tools/deps.sh
 
-# Only what playing needs: SDL2, libpng, the compiler and CMake; the game alone is built.
-play:
+# Only what playing needs: SDL2, libpng, giflib, the compiler and CMake; the game and the
+# runner are built.
+play: play-build
+	./build/play/app/plonk
+play-build:
 	@bash tools/deps.sh play
 	cmake --preset play
 	cmake --build --preset play
-	./build/play/app/plonk
+
+# plonk and plonk-replay, their man pages, the desktop entry, the icons and the metainfo, under
+# PREFIX (bin/, share/); uninstall removes exactly what install puts there.
+# sudo make install PREFIX=/usr/local installs them for everyone.
+PREFIX ?= $(HOME)/.local
+install: play-build
+	bash tools/install.sh install build/play "$(PREFIX)"
+uninstall:
+	bash tools/install.sh uninstall build/play "$(PREFIX)"
 
 test: deps
 	cmake --workflow --preset $(TEST_PRESET)
@@ -53,7 +64,8 @@ web-serve:
 	@test -f build/web/index.html || $(MAKE) --no-print-directory web
 	node web/serve.js build/web $(PORT) $(HOST)
 
-asan: deps
+asan:
+	@bash tools/deps.sh clang
 	cmake --workflow --preset asan
 
 # The threads' shared state under ThreadSanitizer: the host tests, the SDL tests and the window.
@@ -85,9 +97,11 @@ random-play: deps
 	cmake --build --preset release --target plonk_game_tests
 	PLONK_RANDOM_PLAY_SEEDS=$(SEEDS) ./build/release/tests/plonk_game_tests --gtest_filter='RandomPlay.*'
 
-# The script reader under libFuzzer (clang 14) for FUZZ_SECONDS.
+# The script reader and the watch's reader under libFuzzer (clang 14), side by side, for
+# FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz:
+	@bash tools/deps.sh clang
 	bash tools/fuzz.sh $(FUZZ_SECONDS)
 
 # The README's pictures, replayed from docs/demo.txt: the same bytes on every run.
@@ -121,6 +135,10 @@ windows:
 	cmake --preset windows
 	cmake --build --preset windows
 	bash tools/windows/package.sh
+# The same zip again from a second build of the programs in another folder, byte for byte.
+windows-reproducible:
+	@test -f build/windows/build/app/plonk.exe || $(MAKE) --no-print-directory windows
+	bash tools/windows/check_reproducible.sh
 windows-test:
 	@test -f build/windows/build/app/plonk.exe || $(MAKE) --no-print-directory windows
 	cmake --preset $(TEST_PRESET)

@@ -133,6 +133,7 @@ int Run(int argc, char** argv) {
   plonk::Script script;
   try {
     script = plonk::ParseScript(readable.text);
+    plonk::CheckRunLimits(script);  // before anything is written
   } catch (const plonk::ScriptError& error) {
     Complain(error.what());
     return kBadUse;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,5 +66,14 @@ bool CanWriteIn(const std::filesystem::path& folder);
 // Where the player's pictures go: the system's pictures folder (xdg-user-dir PICTURES; on
 // Windows the Known Folder for pictures), else the home folder, else the current one.
 std::filesystem::path PicturesFolder();
+
+// Windows: the default display adapter as Direct3D 9 names it (d3d9.dll loaded for the
+// question and let go), for telling a GPU from Microsoft's software one; nothing elsewhere or
+// without Direct3D.
+struct DisplayAdapter {
+  unsigned vendor = 0;  // PCI vendor id; 0x1414 is Microsoft's (WARP)
+  std::string description;
+};
+std::optional<DisplayAdapter> Direct3DAdapter();
 
 }  // namespace plonk

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "os/os.hpp"
+#include "os/run_log.hpp"
 
 namespace plonk {
 
@@ -85,6 +86,21 @@ std::filesystem::path PicturesFolder() {
   }
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0) return home;
   return ".";
+}
+
+// Standard error is all there is: a terminal, a file, a pipe, or the desktop's own log.
+void StartRunLog(std::string_view) {}
+void StopRunLog() {}
+std::string RunMessages() {
+  return {};
+}
+bool StandardErrorSeen() {
+  return true;
+}
+void ShowMessageBox(std::string_view, bool) {}
+
+std::optional<DisplayAdapter> Direct3DAdapter() {
+  return std::nullopt;
 }
 
 }  // namespace plonk

@@ -1,6 +1,7 @@
 // windows.h before the headers that build on it.
 #include <windows.h>
 
+#include <d3d9.h>
 #include <fcntl.h>
 #include <io.h>
 #include <knownfolders.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 #include "os/os.hpp"
+#include "os/run_log.hpp"
 
 namespace plonk {
 
@@ -48,6 +50,9 @@ bool IsOpen(HANDLE handle) {
 
 void (*stopRequested)(int) = nullptr;
 
+// Whether standard error reaches anyone: a console, or a file or pipe it was sent to.
+bool errorSeen = false;
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (stopRequested == nullptr) return FALSE;
   const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -81,14 +86,20 @@ void PrepareStandardStreams() {
   // where its output was sent elsewhere (a file, a pipe), which it already has.
   const bool out = IsOpen(GetStdHandle(STD_OUTPUT_HANDLE));
   const bool err = IsOpen(GetStdHandle(STD_ERROR_HANDLE));
+  errorSeen = err;
   if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
     if (!out) std::freopen("CONOUT$", "w", stdout);
     if (!err) std::freopen("CONOUT$", "w", stderr);
+    errorSeen = true;
   }
   for (std::FILE* stream : {stdin, stdout, stderr}) {
     const int fd = _fileno(stream);
     if (fd >= 0) _setmode(fd, _O_BINARY);
   }
+}
+
+bool StandardErrorSeen() {
+  return errorSeen;
 }
 
 void OnStopRequest(void (*stop)(int)) {
@@ -170,6 +181,24 @@ std::filesystem::path PicturesFolder() {
   CoTaskMemFree(folder);
   if (const wchar_t* home = _wgetenv(L"USERPROFILE"); home != nullptr && *home != 0) return home;
   return ".";
+}
+
+std::optional<DisplayAdapter> Direct3DAdapter() {
+  HMODULE library = LoadLibraryW(L"d3d9.dll");
+  if (library == nullptr) return std::nullopt;
+  using Create = IDirect3D9*(WINAPI*)(UINT);
+  const auto create =
+      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "Direct3DCreate9")));
+  std::optional<DisplayAdapter> found;
+  if (IDirect3D9* d3d = create != nullptr ? create(D3D_SDK_VERSION) : nullptr) {
+    D3DADAPTER_IDENTIFIER9 adapter{};
+    if (d3d->GetAdapterCount() > 0 &&
+        SUCCEEDED(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &adapter)))
+      found = DisplayAdapter{adapter.VendorId, adapter.Description};
+    d3d->Release();
+  }
+  FreeLibrary(library);
+  return found;
 }
 
 }  // namespace plonk

@@ -12,6 +12,7 @@
 #include "replay/films.hpp"
 #include "replay/json_writer.hpp"
 #include "replay/tone_log.hpp"
+#include "script/limits.hpp"
 
 namespace plonk {
 namespace {
@@ -76,7 +77,57 @@ void WriteSound(const std::filesystem::path& path, const ReplayHost& host, int r
   file.Close();
 }
 
+// The virtual host of a run that only finds where it ends: the tones are dropped as they come.
+class QuietHost : public VirtualHost {
+ public:
+  using VirtualHost::VirtualHost;
+  void ToneQueued(const ToneRecord&) override {}
+};
+
+// Where the run ends, up to period end at the latest: the game played on the virtual clock as
+// the script says, writing nothing.
+RunEnding RunEnd(const Script& script, std::int64_t end, const GameEntry& entry) {
+  Keyboard keyboard;
+  QuietHost host(keyboard, script.startHundredths);
+  Platform platform(host, keyboard);
+  Game game(platform);
+  for (const ScriptEvent& event : script.events) {
+    if (event.period > end) break;
+    if (const auto input = InputOf(event)) host.AddInput(*input);
+  }
+  host.AddCheckpoint(end);
+  host.SetCheckpointCallback([end](std::int64_t period) {
+    if (period >= end) throw RunStopped{period};
+  });
+  try {
+    entry(game);
+  } catch (const ProgramEnded&) {
+  } catch (const RunStopped& stopped) {
+    return {stopped.period, false};
+  } catch (const FatalError&) {
+  }
+  return {platform.Now(), true};
+}
+
 }  // namespace
+
+void CheckRunLimits(const Script& script, const GameEntry& entry) {
+  if (auto passed = PassedLength(script)) throw *passed;
+  const std::int64_t end = EndPeriod(script);
+  const auto atEnd = PassedOutputs(script, {end, false});
+  if (!atEnd) return;
+  // The outputs only grow with the run, so the game need be played no further than the first
+  // period at which a run stopped there would pass: a game still going then passes too.
+  std::int64_t within = -1;
+  std::int64_t past = end;
+  while (past - within > 1) {
+    const std::int64_t mid = within + (past - within) / 2;
+    (PassedOutputs(script, {mid, false}) ? past : within) = mid;
+  }
+  const RunEnding ending = RunEnd(script, past, entry);
+  if (!ending.byGame) throw *atEnd;
+  if (auto passed = PassedOutputs(script, ending)) throw *passed;
+}
 
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry) {

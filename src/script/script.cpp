@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 
 namespace plonk {
@@ -11,7 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxFields = 4;  // one more than the longest line needs
 constexpr std::size_t kQuoteLimit = 40;
-constexpr std::int64_t kLastPeriod = std::numeric_limits<std::int64_t>::max() - 1;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -168,14 +166,18 @@ class Parser {
         Fail("bad sound rate " + Quote(fields.items[1]) + " (8000 to 192000)");
       }
       script_.soundRate = static_cast<int>(*rate);
+      script_.soundLine = line_;
     }
   }
 
   void ParseEvent(const Fields& fields) {
     ScriptEvent event;
     event.line = line_;
-    const auto period = ParseWhole(fields.items[0], kLastPeriod);
-    if (!period) Fail("period " + Quote(fields.items[0]) + " is too large");
+    const auto period = ParseWhole(fields.items[0], kLastScriptPeriod);
+    if (!period) {
+      Fail("period " + Quote(fields.items[0]) + " is too large (at most " +
+           std::to_string(kLastScriptPeriod) + ")");
+    }
     if (*period < lastPeriod_) {
       Fail("period " + std::to_string(*period) + " is before the previous line's " +
            std::to_string(lastPeriod_));

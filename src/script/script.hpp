@@ -30,6 +30,7 @@ struct Script {
   static constexpr std::int32_t kNoonHundredths = plonk::kNoonHundredths;
   std::int32_t startHundredths = kNoonHundredths;
   std::optional<int> soundRate;
+  std::int64_t soundLine = 0;  // the sound line's place, counted from 1 (0: none)
   std::vector<ScriptEvent> events;
 };
 
@@ -43,6 +44,11 @@ class ScriptError : public std::runtime_error {
  private:
   std::int64_t line_;
 };
+
+// The largest period a script may name: some 54 years of game. Every clock that maps periods to
+// time (the real clock's nanoseconds, a watch at a quarter of the speed, the film frames, the
+// time of day) holds it in 64 bits with room to spare, so no hostile period can overflow them.
+inline constexpr std::int64_t kLastScriptPeriod = 1'000'000'000'000;
 
 inline constexpr int kMinSoundRate = 8000;
 inline constexpr int kMaxSoundRate = 192000;

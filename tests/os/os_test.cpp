@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/os.hpp"
+#include "os/run_log.hpp"
 
 namespace plonk {
 namespace {
@@ -113,6 +114,34 @@ TEST(Os, ArgumentsEndInANullPointerAndThePicturesFolderIsThere) {
   ASSERT_GE(arguments.Count(), 1);
   EXPECT_EQ(arguments.Values()[arguments.Count()], nullptr);
   EXPECT_TRUE(std::filesystem::is_directory(PicturesFolder()));
+}
+
+TEST(RunLog, KeepsTheLastRunsEachFromItsFirstLine) {
+  const std::string runs = "== 1 plonk\nplonk: a\n== 2 plonk\n== 3 plonk --scale 9\nplonk: b\n";
+  struct Case {
+    std::string log;
+    int runs;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {runs, 2, "== 2 plonk\n== 3 plonk --scale 9\nplonk: b\n"},
+      {runs, 3, runs},
+      {runs, 9, runs},
+      {runs, 0, ""},
+      {"", 4, ""},
+      // A line of no run (a log written by hand, or cut) goes with the runs before.
+      {"stray\n== 1 plonk\n", 4, "== 1 plonk\n"},
+      // A run cut short (a crash) still ends its line, and "== " inside a line starts nothing.
+      {"== 1 plonk\nplonk: x == y", 4, "== 1 plonk\nplonk: x == y\n"},
+      {"== 1 plonk\r\nplonk: a\r\n== 2 plonk\r\n", 1, "== 2 plonk\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeepLastRuns(c.log, c.runs), c.kept) << c.log << " " << c.runs;
+    // Where nobody may be reading (a window program on Windows) is for Windows alone to say.
+#ifndef _WIN32
+  EXPECT_TRUE(StandardErrorSeen());
+  EXPECT_EQ(RunMessages(), "");
+#endif
 }
 
 }  // namespace

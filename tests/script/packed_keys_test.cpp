@@ -16,7 +16,7 @@ using Type = ScriptEvent::Type;
 const char* const kKeyLines =
     "0 key Space\n0 key a\n127 down Left\n255 up Left\n16638 alt 250\n33022 key KP7\n"
     "33022 down Alt\n33022 key KP0\n33022 up Alt\n1000000000 key F10\n1000000000 key ~\n"
-    "1000000001 key Escape\n9223372036854775806 key Z\n";
+    "1000000001 key Escape\n1000000000000 key Z\n";
 
 TEST(PackedKeys, GiveBackTheKeyLinesAsTheyWereRead) {
   const Script script = ParseScript(kKeyLines);
@@ -25,7 +25,7 @@ TEST(PackedKeys, GiveBackTheKeyLinesAsTheyWereRead) {
     packed.Add(event);
   packed.Shrink();
   EXPECT_EQ(packed.Count(), script.events.size());
-  EXPECT_LE(packed.Bytes(), 3 * script.events.size() + 16);  // the big steps take 9 bytes
+  EXPECT_LE(packed.Bytes(), 3 * script.events.size() + 16);  // the big step takes 6 bytes
   PackedKeys::Reader reader(packed);
   for (const ScriptEvent& want : script.events) {
     const ScriptEvent* got = reader.Peek();
@@ -51,7 +51,7 @@ TEST(PackedKeys, GiveBackTheKeyLinesAsTheyWereRead) {
 // Read with a callback, a script gives the same events, and the same errors, as read whole.
 TEST(PackedKeys, ReadingLineByLineSeesWhatTheWholeReadingKeeps) {
   const std::string text =
-      std::string("clock 10:00:00.00\n") + kKeyLines + "9223372036854775806 shot a\n";
+      std::string("clock 10:00:00.00\n") + kKeyLines + "1000000000000 shot a\n";
   const Script whole = ParseScript(text);
   std::vector<ScriptEvent> seen;
   const Script settings = ParseScript(text, [&](const ScriptEvent& e) { seen.push_back(e); });

@@ -28,7 +28,7 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
       "20 film clip-1\n"
       "21 cut clip-1\n"
       "018446744 stop\n"
-      "9223372036854775806 key F10");
+      "1000000000000 key F10");  // the largest period a script may name
   EXPECT_EQ(script.startHundredths, ((23 * 60 + 59) * 60 + 58) * 100 + 75);
   ASSERT_TRUE(script.soundRate.has_value());
   EXPECT_EQ(*script.soundRate, 44100);
@@ -59,7 +59,7 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
   EXPECT_EQ(e[11].period, 21);
   EXPECT_EQ(e[12].type, Type::Stop);
   EXPECT_EQ(e[12].period, 18446744);
-  EXPECT_EQ(e[13].period, 9223372036854775806);
+  EXPECT_EQ(e[13].period, 1000000000000);
   EXPECT_EQ(e[13].line, 18);
   EXPECT_EQ(EndPeriod(script), 18446744);
 }
@@ -109,9 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"+5 key a\n", 1, "bad period \"+5\" (a whole number, 0 or more)"},
         BadScript{"5x key a\n", 1, "bad period \"5x\" (a whole number, 0 or more)"},
         BadScript{"1.5 key a\n", 1, "bad period \"1.5\" (a whole number, 0 or more)"},
-        BadScript{"9223372036854775808 stop\n", 1, "period \"9223372036854775808\" is too large"},
+        // Past what the clocks that map periods to time can hold, and past 64 bits.
+        BadScript{"1000000000001 stop\n", 1,
+                  "period \"1000000000001\" is too large (at most 1000000000000)"},
+        BadScript{"9223372036854775808 stop\n", 1,
+                  "period \"9223372036854775808\" is too large (at most 1000000000000)"},
         BadScript{"99999999999999999999999 stop\n", 1,
-                  "period \"99999999999999999999999\" is too large"},
+                  "period \"99999999999999999999999\" is too large (at most 1000000000000)"},
         BadScript{"key a\n", 1, "missing period before \"key\""},
         BadScript{"hello\n", 1, "expected a period, clock or sound, found \"hello\""},
         BadScript{"4\n", 1, "missing event after period 4"},

@@ -11,6 +11,7 @@
 #include "hosts/realtime/period_time.hpp"
 #include "platform/errors.hpp"
 #include "platform/host.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
 
@@ -43,9 +44,13 @@ void RealClock::Restart() {
   startHundredths_.store(LocalHundredths(std::chrono::system_clock::now()));
 }
 
+// A watched script names no period past kLastScriptPeriod (some 54 years), whose instant is far
+// inside 64 bits of nanoseconds: a timeline put there, at the end of the longest, cannot overflow.
+static_assert(PeriodToNanos(kLastScriptPeriod) < kForever / 4);
+
 void RealClock::Rebase(std::int64_t period, SteadyClock::time_point at) {
-  startNanos_.store(NanosOf(at) - PeriodToNanos(std::max<std::int64_t>(period, 0)),
-                    std::memory_order_release);
+  const std::int64_t shown = std::clamp<std::int64_t>(period, 0, kLastScriptPeriod);
+  startNanos_.store(NanosOf(at) - PeriodToNanos(shown), std::memory_order_release);
 }
 
 RealClock::SteadyClock::time_point RealClock::InstantOf(std::int64_t n) const {

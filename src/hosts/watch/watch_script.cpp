@@ -3,6 +3,7 @@
 
 #include "hosts/watch/watch.hpp"
 #include "recording/recording_format.hpp"
+#include "script/limits.hpp"
 #include "script/script.hpp"
 
 namespace plonk {
@@ -18,8 +19,10 @@ WatchScript ReadWatchScript(std::string_view text) {
   // The run ends at the first stop (after the keys of its period) or at the last line.
   std::optional<std::int64_t> stop;
   std::int64_t lastEvent = 0;
+  std::int64_t endLine = 0;  // the line of the stop, else of the last event
   const Script script = ParseScript(text, [&](const ScriptEvent& event) {
     lastEvent = event.period;
+    if (!stop) endLine = event.line;
     if (stop && event.period > *stop) return;
     if (event.type == ScriptEvent::Type::Stop && !stop) stop = event.period;
     switch (event.type) {
@@ -36,6 +39,9 @@ WatchScript ReadWatchScript(std::string_view text) {
   watched.keys.Shrink();
   watched.startHundredths = script.startHundredths;
   watched.last = stop.value_or(lastEvent);
+  // The runner's longest run: a few bytes never keep the watch going for ever. (It makes no
+  // sound file or film, so their limits are the runner's alone.)
+  if (auto passed = PassedLength(watched.last, endLine)) throw *passed;
   if (recording) {
     const bool ended =
         text.starts_with("# ended at ") || text.find("\n# ended at ") != std::string_view::npos;

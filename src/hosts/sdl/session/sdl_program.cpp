@@ -114,6 +114,9 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
 
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Plonkatronicwhizzle");
+  // Windows: the window in the screen's own pixels on every monitor, as the manifest declares
+  // too, so that a scale is a whole multiple and the system never stretches the picture.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   // The window class the desktop entry and the icon are found by (X11's WM_CLASS, Wayland's
   // app id); the player's own setting wins.
   if (!options.applicationId.empty()) {
