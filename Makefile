@@ -36,13 +36,25 @@ uninstall:
 test: deps
 	cmake --workflow --preset $(TEST_PRESET)
 
-# The game in a web page: a static folder, build/web, for any web server.
+# The game in a web page: a static folder, build/web, for any web server. With
+# PUBLIC_URL=https://example.org/plonk/ (where it is published) the page gets absolute sharing
+# tags and a picture of the title screen, which the runner makes first.
+PUBLIC_URL ?=
+# (Debian's python3, which has Pillow: python3-pil.)
+SHARE_PICTURE := build/web-share/share.png
 web:
 	@bash tools/deps.sh web
+	$(if $(PUBLIC_URL),@bash tools/deps.sh build)
 	@$(MAKE) --no-print-directory web-build
 web-build:
+ifneq ($(PUBLIC_URL),)
+	cmake --preset release
+	cmake --build --preset release --target plonk-replay
+	/usr/bin/python3 tools/share_picture.py build/release/app/plonk-replay $(SHARE_PICTURE)
+endif
 	bash web/install.sh
-	cmake --preset web
+	cmake --preset web -DPLONK_PUBLIC_URL="$(PUBLIC_URL)" \
+	  -DPLONK_SHARE_IMAGE="$(if $(PUBLIC_URL),$(CURDIR)/$(SHARE_PICTURE))"
 	cmake --build --preset web
 	@echo "web: the page is in build/web (make web-serve serves it)"
 # make web-serve PORT=8001 HOST=0.0.0.0 to serve it elsewhere.

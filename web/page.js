@@ -31,7 +31,7 @@
     away: false,
     // For the browser test and the figures (only with ?test in the address).
     figures: { firstFrameMs: 0, audio: 'none', sampleRate: 0, tapped: null, frames: 0,
-               pictureLagMs: 0 },
+               pictureLagMs: 0, shownAt: [], refreshes: 0 },
     // (A module that comes after the game started hears 'ready' at once.)
     on: function (name, f) {
       (listeners[name] = listeners[name] || []).push(f);
@@ -45,17 +45,33 @@
   };
 
   // A failure the player can do nothing about in the game: what failed and what to try, over
-  // the picture; the page stays as it is (buttons work, nothing waits on it).
-  page.fail = function (title, text) {
-    if (failed) return;
+  // the picture, in words, with the browser's or the game's own message behind "Details"; the
+  // page stays as it is (buttons work, nothing waits on it). (An address without its slash has
+  // already been told, by index.html.)
+  page.fail = function (title, text, detail) {
+    if (failed || window.plonkNoSlash) return;
     failed = true;
     const box = document.getElementById('failure');
     box.querySelector('h1').textContent = title;
     box.querySelector('p').textContent = text;
+    const details = box.querySelector('details');
+    details.querySelector('pre').textContent = detail || '';
+    details.hidden = !detail;
     box.hidden = false;
     document.getElementById('loading').hidden = true;
-    console.warn(`plonk: ${title} ${text}`);
+    console.warn(`plonk: ${title} ${text} ${detail || ''}`);
   };
+  // What stopped the game, in words, from the message of the wasm or the browser.
+  function stopped(detail) {
+    const said = String(detail);
+    if (/bad_alloc|out of memory|OOM|Cannot enlarge memory|Out of memory/i.test(said)) {
+      page.fail('The game ran out of memory.',
+                'Close some other tabs or programs and reload the page to play again.', said);
+    } else {
+      page.fail('The game stopped.', 'Something went wrong inside the game. Reload the page to play again.',
+                said);
+    }
+  }
   // Something the game goes on without (the sound, say): a line for some seconds.
   page.notice = function (text) {
     const notice = document.getElementById('page-notice');
@@ -309,25 +325,37 @@
   }
 
   // Loading: plonk.js, then plonk.wasm. Every way it can fail says what failed.
-  function fileFailed(file) {
-    page.fail(`The game could not be loaded (${file}).`,
-              'Check the connection and reload the page. If it happens again, the site\'s copy ' +
-              'of the game may be incomplete: tell the site.');
+  function fileFailed(detail) {
+    const said = String(detail);
+    if (/CompileError/.test(said)) {
+      page.fail('This browser cannot run the game\'s WebAssembly, or its file arrived damaged.',
+                'Reload the page. If it happens again, try a current version of a common browser.', said);
+    } else if (/LinkError/.test(said)) {
+      page.fail('The game\'s files do not belong together.',
+                'The game\'s script and its WebAssembly come from two versions. Reload the page; ' +
+                'if it happens again, tell the site.', said);
+    } else if (/bad_alloc|out of memory|OOM|Cannot enlarge memory/i.test(said)) {
+      stopped(said);
+    } else {
+      page.fail('The game could not be loaded: a file of the game did not arrive whole.',
+                'Check the connection and reload the page. If it happens again, the site\'s copy ' +
+                'of the game may be incomplete: tell the site.', said);
+    }
   }
   // An error in the game's script, or its wasm trapping, stops the game; one in the page's own
   // handlers leaves the game playing.
   window.addEventListener('error', (e) => {
-    const inGame = (e.filename && /\/plonk\.js$/.test(e.filename)) ||
+    const inGame = (e.filename && /\/plonk(\.[0-9a-f]+)?\.js$/.test(e.filename)) ||
                    (window.WebAssembly && e.error instanceof WebAssembly.RuntimeError);
     if (!inGame) return;
     if (!page.ready) {
-      fileFailed('plonk.js is damaged');
+      fileFailed(`plonk.js is damaged: ${e.message || e.error}`);
     } else {
-      page.fail('The game stopped.', `${e.message || e.error}. Reload the page to play again.`);
+      stopped(e.message || e.error);
     }
   });
   window.addEventListener('unhandledrejection', (e) => {
-    if (!page.ready) fileFailed(`plonk.wasm: ${e.reason && e.reason.message || e.reason}`);
+    if (!page.ready) fileFailed(`plonk.wasm: ${e.reason && e.reason.stack || e.reason}`);
   });
 
   // The game's module (plonk.js) reads this.
@@ -340,7 +368,7 @@
     },
     onAbort: function (what) {
       if (!page.ready) fileFailed(`plonk.wasm: ${what}`);
-      else page.fail('The game stopped.', `${what}. Reload the page to play again.`);
+      else stopped(what);
     },
     plonkEnded: onEnded,
     plonkStage: onStage,
@@ -353,9 +381,9 @@
 
   function load() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      page.fail('This browser cannot run the game.',
-                'The game needs WebAssembly, which this browser lacks or has switched off. ' +
-                'Try a current version of a common browser, or switch WebAssembly back on.');
+      page.fail('This browser cannot run WebAssembly, which the game needs.',
+                'Try a current version of a common browser, or switch WebAssembly back on.',
+                `typeof WebAssembly: ${typeof WebAssembly}`);
       return;
     }
     const script = document.createElement('script');
@@ -366,13 +394,20 @@
   }
   // Once every script of the page has run (the files themselves are preloaded).
   document.addEventListener('DOMContentLoaded', load);
-  // Reload offline: the service worker keeps the page's files (once the page is up, so that it
-  // does not compete with them).
-  window.addEventListener('load', () => {
+  // Reload offline: the service worker keeps the page's files. It takes them from the browser's
+  // cache, so it starts once the page and its workers (the clips' loads its program as the page
+  // opens) have had their files: 3 s after the page is loaded and the game started. (A file still
+  // on its way then would be asked for twice.)
+  let loaded = false, started = false;
+  function keepOffline() {
+    if (!loaded || !started) return;
     if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol) && !params.has('nosw')) {
-      navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`plonk: offline copy: ${e}`));
+      setTimeout(() => navigator.serviceWorker.register('sw.js')
+        .catch((e) => console.warn(`plonk: offline copy: ${e}`)), 3000);
     }
-  });
+  }
+  window.addEventListener('load', () => { loaded = true; keepOffline(); });
+  page.on('ready', () => { started = true; keepOffline(); });
   // The top page has the keys from the start; in a frame the page waits for a pointer-down or a
   // key inside it, so that what a visitor types into the host page stays there.
   let top = true;

@@ -1,7 +1,7 @@
-// The page's settings: the volume, the game's keys, the pause while away and smoother motion,
+// The page's settings: the volume, the game's keys, the pause while away and saving power,
 // in a small panel behind a button, kept in the browser (localStorage) with a "Reset" to the
 // defaults. Loaded before page.js, which asks plonkSettings for the sound's gain, a key's
-// binding and whether to pause while away (picture.js, whether to show more pictures). The game only ever gets its own keys, so a recording is the same whatever
+// binding and whether to pause while away (picture.js, whether to show fewer pictures). The game only ever gets its own keys, so a recording is the same whatever
 // the bindings.
 'use strict';
 
@@ -19,7 +19,7 @@
     { name: 'Backspace', label: 'Restart', codes: ['Backspace'], code: 'Backspace', key: 'Backspace' },
     { name: 'Escape', label: 'Leave', codes: ['Escape'], code: 'Escape', key: 'Escape' },
   ];
-  const defaults = { volume: 100, pauseAway: true, smooth: false, keys: {} };
+  const defaults = { volume: 100, pauseAway: true, savePower: false, keys: {} };
 
   function load() {
     let saved = {};
@@ -42,7 +42,7 @@
         }
       }
     }
-    return { volume: volume, pauseAway: saved.pauseAway !== false, smooth: saved.smooth === true, keys: keys };
+    return { volume: volume, pauseAway: saved.pauseAway !== false, savePower: saved.savePower === true, keys: keys };
   }
   let settings = load();
   function save() {
@@ -132,7 +132,7 @@
       <input id="settingsVolume" type="range" min="0" max="100" step="1">
       <span id="settingsVolumeText"></span></div>
     <label class="row"><input id="settingsPause" type="checkbox"> Pause when away</label>
-    <label class="row"><input id="settingsSmooth" type="checkbox"> Smoother motion (more CPU)</label>
+    <label class="row"><input id="settingsSavePower" type="checkbox"> Save power (30 pictures a second)</label>
     <table id="settingsKeys"></table>
     <div id="settingsNote"></div>
     <div class="row"><button id="settingsReset">Reset</button>
@@ -140,7 +140,7 @@
   const volume = panel.querySelector('#settingsVolume');
   const volumeText = panel.querySelector('#settingsVolumeText');
   const pause = panel.querySelector('#settingsPause');
-  const smooth = panel.querySelector('#settingsSmooth');
+  const savePower = panel.querySelector('#settingsSavePower');
   const table = panel.querySelector('#settingsKeys');
   const note = panel.querySelector('#settingsNote');
   let waiting = null;  // the game key whose new key the next key press gives
@@ -149,7 +149,7 @@
     volume.value = settings.volume;
     volumeText.textContent = String(settings.volume);
     pause.checked = settings.pauseAway;
-    smooth.checked = settings.smooth;
+    savePower.checked = settings.savePower;
     // (The key buttons are made afresh: the one that had the focus gets it back.)
     const active = document.activeElement;
     const focusedKey = active && table.contains(active) ? active.dataset.key : null;
@@ -180,12 +180,12 @@
     settings.pauseAway = pause.checked;
     save();
   });
-  smooth.addEventListener('change', () => {
-    settings.smooth = smooth.checked;
+  savePower.addEventListener('change', () => {
+    settings.savePower = savePower.checked;
     save();
   });
   panel.querySelector('#settingsReset').addEventListener('click', () => {
-    settings = { volume: defaults.volume, pauseAway: defaults.pauseAway, smooth: defaults.smooth, keys: {} };
+    settings = { volume: defaults.volume, pauseAway: defaults.pauseAway, savePower: defaults.savePower, keys: {} };
     try { localStorage.removeItem(storageKey); } catch (e) { /* as in save */ }
     waiting = null;
     note.textContent = '';
@@ -264,7 +264,7 @@
     gain: gain,
     volume: () => settings.volume,
     pauseAway: () => settings.pauseAway,
-    smooth: () => settings.smooth,
+    savePower: () => settings.savePower,
     mapKey: mapKey,
     open: () => !panel.hidden,
   };

@@ -109,6 +109,16 @@
     relayout();
   }
   function relayout() { window.dispatchEvent(new Event('resize')); }
+  // A "Download recording" button after the notice's text (the next notice takes it away).
+  function offerDownload() {
+    const button = document.createElement('button');
+    button.id = 'notice-download';
+    button.textContent = 'Download recording';
+    button.addEventListener('click', () => window.plonkPage && plonkPage.downloadRecording());
+    notice.appendChild(document.createTextNode(' '));
+    notice.appendChild(button);
+    relayout();
+  }
   // Whatever changes the height of the parts under the picture (a line of text arriving, the
   // controls wrapping) lays the page out again, so that they are never cut off.
   if (under && window.ResizeObserver) new ResizeObserver(relayout).observe(under);
@@ -222,6 +232,15 @@
     if (!runtime) return;
     const link = location.origin + location.pathname + location.search + '#r=' +
                  await PlonkLink.encode(recordingText());
+    // A link longer than chat programs keep would arrive cut: the file instead.
+    if (link.length > PlonkLink.maxLinkLength) {
+      linkBox.hidden = true;
+      say(`This game is too long for a link (${link.length} characters, more than ` +
+          `${PlonkLink.maxLinkLength.toLocaleString('en')}, and chat programs cut longer ones): ` +
+          'share the recording as a file instead.', true);
+      offerDownload();
+      return;
+    }
     linkBox.value = link;
     linkBox.hidden = false;
     let copied = false;

@@ -261,6 +261,9 @@ async function badLinks() {
     ['of text that is no script', await link.encode('hello\n'), /the link does not play: script line 1: /],
     ['of a script with an error', await link.encode('1 key Space\n2 jump\n'), /the link does not play: script line 2: /],
     ['of nothing', await link.encode(''), /the link does not play: .*empty/],
+    // 9 MB of text in some 9,000 letters: refused as it unpacks, past 8 MB.
+    ['that unpacks to more than a recording can', await link.encode('1 key Space\n'.repeat(800000)),
+     /does not play: this link holds more than a recording can/],
   ];
   for (const [what, data, want] of cases) {
     const page = await newPage(`?test#r=${data}`);
@@ -321,6 +324,27 @@ async function badFiles() {
         differing(await canvasIndices(page), end.indices) === 0,
         `a recording of three hours opens; End reaches its last period in ${took.toFixed(0)} ms: "${v && v.line}"`);
   figuresSeen.hoursSeekMs = took;
+  // A game of irregular keys, as played (its link far longer than chat programs keep): the page
+  // says so, makes no link and offers the file instead.
+  const played = ['# A session of plonk, recorded in the browser; replay it with plonk-replay.',
+                  'clock 10:00:00.00', '700 key Space'];
+  let seed = 12345;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  for (let p = 1000, i = 0; i < 30000; ++i) {
+    p += 1 + next(300);
+    played.push(`${p} key ${['Left', 'Right', 'Up', 'Down', 'Space'][next(5)]}`);
+  }
+  await openFile(page, 'played.txt', Buffer.from(played.join('\n') + '\n'));
+  await watching(page);
+  await page.click('#share');
+  const refused = await poll(async () => {
+    const said = await notice(page);
+    return /too long for a link/.test(said) && said;
+  }, 10000);
+  const offered = await page.evaluate(() => ({ box: document.getElementById('share-link').hidden,
+                                               button: !!document.getElementById('notice-download') }));
+  check(refused && /\(\d+ characters, more than 32,000/.test(refused) && offered.box && offered.button,
+        `"Share link" of a long game of irregular keys: "${refused}", with a "Download recording" button and no link`);
   await page.close();
 }
 const figuresSeen = {};
