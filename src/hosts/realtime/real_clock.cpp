@@ -16,10 +16,6 @@ namespace plonk {
 
 namespace {
 
-std::int64_t NanosOf(RealClock::SteadyClock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
-
 std::int32_t LocalHundredths(std::chrono::system_clock::time_point t) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
   std::tm local{};
@@ -33,6 +29,16 @@ std::int32_t LocalHundredths(std::chrono::system_clock::time_point t) {
 }
 
 }  // namespace
+
+std::int64_t NanosOf(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+std::chrono::steady_clock::time_point InstantOfNanos(std::int64_t nanos) {
+  using Steady = std::chrono::steady_clock;
+  return Steady::time_point(
+      std::chrono::duration_cast<Steady::duration>(std::chrono::nanoseconds(nanos)));
+}
 
 RealClock::RealClock(Wake& wake) : wake_(wake) {
   Restart();

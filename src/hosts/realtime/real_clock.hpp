@@ -10,6 +10,11 @@ namespace plonk {
 
 class KeyInbox;
 
+// A steady clock's instant as nanoseconds since its epoch, and back: the one form in which
+// the clocks, the watch's timeline and the sound pass instants to each other.
+std::int64_t NanosOf(std::chrono::steady_clock::time_point t);
+std::chrono::steady_clock::time_point InstantOfNanos(std::int64_t nanos);
+
 // The real game's clock: period n falls at start + n x 2048/1193182 s on the steady clock.
 // Waits sleep to absolute deadlines (the last fraction of a millisecond is spun), so waits
 // neither drift nor accumulate error. A wait sleeps on wake, which the key inbox shares, and

@@ -136,10 +136,8 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
   int code = 1;
   if (!session->OpenWindow(icon, error)) {
     Complain(error);
-  } else if (watched) {
-    code = session->Watch(std::move(*watched), game);
   } else {
-    code = session->Run(game);
+    code = session->Run(std::move(watched), game);
   }
   if (session->WindowOpen()) session->KeepWindowPlace();
   session.reset();  // its window goes before SDL does
