@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "os/os.hpp"
@@ -33,19 +37,78 @@ int CreateFileDescriptor(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+namespace {
+
+// Whether two descriptors are one file.
+bool SameFile(int fd, int other) {
+  struct stat a {};
+  struct stat b {};
+  return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int OpenToReplace(const std::filesystem::path& path, OpenedFile& opened) {
+  opened = OpenedFile{};
+  int fd = -1;
+  if (path == "-") {
+    fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    opened.standardOutput = fd >= 0;
+  } else {
+    // Without blocking: a FIFO with no reader fails with ENXIO rather than waiting for one.
+    constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    opened.created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+    if (fd >= 0 && !opened.created && SameFile(fd, STDOUT_FILENO)) {
+      // Standard output by another name: a new open of it would start at its beginning.
+      ::close(fd);
+      fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+      opened.standardOutput = fd >= 0;
+    }
+  }
   struct stat info {};
   if (fd >= 0 && ::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
+    if (opened.created) ::unlink(path.c_str());
     errno = error;
-    fd = -1;
+    return -1;
   }
-  regular = fd >= 0 && S_ISREG(info.st_mode);
+  opened.regular = fd >= 0 && S_ISREG(info.st_mode);
+  // A regular file opened by name waits for nothing; its writes block as a file's do.
+  if (fd >= 0 && opened.regular && !opened.standardOutput)
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool LockForWriting(int fd) {
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool WaitWritable(int fd, int millis) {
+  pollfd ready{fd, POLLOUT, 0};
+  const int got = ::poll(&ready, 1, millis);
+  // An error or a hang-up shows in the write that follows.
+  return got != 0 && !(got < 0 && errno == EINTR);
+}
+
+void PrepareWritingThread() {
+  sigset_t writeSignals;
+  sigemptyset(&writeSignals);
+  sigaddset(&writeSignals, SIGPIPE);
+  sigaddset(&writeSignals, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &writeSignals, nullptr);
+}
+
+void StandardOutputToError() {
+  std::fflush(stdout);
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
 long WriteSome(int fd, std::string_view data) {

@@ -115,11 +115,7 @@ Recorder::~Recorder() {
 
 bool Recorder::Open(const std::string& path, std::string& error) {
   RecordingFile file;
-  std::string reason;
-  if (!file.Open(path, reason)) {
-    error = "cannot write the recording " + path + ": " + reason;
-    return false;
-  }
+  if (!file.Open(path, error)) return false;
   writer_.emplace(std::move(file), path);
   return true;
 }
