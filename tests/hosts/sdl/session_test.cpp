@@ -93,7 +93,7 @@ TEST(Session, EveryEndIsRecordedAtThePeriodReached) {
     std::string rest;
     std::istringstream lines(told);
     for (std::string line; std::getline(lines, line);)
-      if (line.find("no sound device") == std::string::npos) rest += line + "\n";
+      if (line.find("no sound server or device") == std::string::npos) rest += line + "\n";
     EXPECT_EQ(rest, c.told);
     ASSERT_GT(reached.load(), 0);
     const std::string recording = ReadAll(options.record);
@@ -182,7 +182,7 @@ TEST(Session, EveryEndAfterATakeOverIsRecordedAtThePeriodReached) {
     std::string rest;
     std::istringstream lines(told);
     for (std::string line; std::getline(lines, line);)
-      if (line.find("no sound device") == std::string::npos) rest += line + "\n";
+      if (line.find("no sound server or device") == std::string::npos) rest += line + "\n";
     EXPECT_EQ(rest, c.told);
     ASSERT_GT(reached.load(), 0);
     const std::string recording = ReadAll(options.record);
