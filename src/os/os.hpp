@@ -32,10 +32,19 @@ class ProgramArguments {
 // a text is the same on every system (no \r before \n).
 void PrepareStandardStreams();
 
+// The one way a program says a problem: "NAME: message" on standard error, NAME being the one
+// its main set (SetProgramName; "plonk" until then).
+void SetProgramName(std::string_view name);
+void Complain(std::string_view message);
+
 // Windows: Ctrl+C and Ctrl+Break call stop(SIGINT), the console window closed or the session
 // ending stop(SIGTERM), from a thread of the system's; the program then has a few seconds to
 // end on its own. Elsewhere the signals themselves come, and this does nothing.
 void OnStopRequest(void (*stop)(int signal));
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, where there are such) call stop with the
+// signal, in a signal handler's context (so stop only notes it); on Windows the console's
+// requests too (OnStopRequest).
+void CatchStopSignals(void (*stop)(int signal));
 
 // A file name given in UTF-8 (an argument, a script) as a path, and back, for messages.
 std::filesystem::path PathOfUtf8(std::string_view text);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "os/os.hpp"
 
@@ -20,6 +21,15 @@ ProgramArguments::ProgramArguments(int argc, char** argv) : pointers_(argv, argv
 void PrepareStandardStreams() {}
 
 void OnStopRequest(void (*)(int)) {}
+
+void CatchStopSignals(void (*stop)(int)) {
+  struct sigaction action {};
+  action.sa_handler = stop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal, &action, nullptr);
+}
 
 std::filesystem::path PathOfUtf8(std::string_view text) {
   return std::filesystem::path(text);

@@ -96,6 +96,14 @@ void OnStopRequest(void (*stop)(int)) {
   SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 }
 
+void CatchStopSignals(void (*stop)(int)) {
+  // No hang-up where there are no terminals of that kind; the console's Ctrl+C and its closing
+  // come as SIGINT and SIGTERM.
+  std::signal(SIGINT, stop);
+  std::signal(SIGTERM, stop);
+  OnStopRequest(stop);
+}
+
 std::filesystem::path PathOfUtf8(std::string_view text) {
   return std::filesystem::path(Widen(text));
 }

@@ -110,11 +110,9 @@ void RealClock::WaitWhileSuspended() {
 }
 
 void RealClock::CatchUp(std::int64_t now) {
-  const auto lag = SteadyClock::now() - InstantOf(now);
-  if (lag > kMaxLag) {
-    startNanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(lag).count(),
-                          std::memory_order_acq_rel);
-  }
+  const std::int64_t lag = NanosOf(SteadyClock::now()) - NanosOf(InstantOf(now));
+  if (const std::int64_t shift = CatchUpNanos(lag); shift != 0)
+    startNanos_.fetch_add(shift, std::memory_order_acq_rel);
 }
 
 void RealClock::SleepUntilPeriod(std::int64_t n) {
@@ -160,8 +158,7 @@ std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyD
       if (Suspended()) continue;  // the deadline moves: wait for the player's return
       if (down) {
         // The key is taken at the next period boundary (never the wait's own first period).
-        const std::int64_t at =
-            std::min(std::max(now + 1, PeriodAtOrAfter(SteadyClock::now())), end);
+        const std::int64_t at = KeyDownPeriod(now, PeriodAtOrAfter(SteadyClock::now()), end);
         SleepUntilPeriod(at);
         return at;
       }

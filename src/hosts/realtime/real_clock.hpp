@@ -57,9 +57,6 @@ class RealClock {
 
   bool Quitting() const { return wake_.Quitting(); }
 
-  // Wall-clock lateness beyond which a wait moves the timeline instead of hurrying (a stalled
-  // or suspended machine would otherwise replay the missed time at full speed).
-  static constexpr std::chrono::milliseconds kMaxLag{250};
   // How much of a sleep is spun rather than slept, to end waits within a fraction of a period.
   // With the thread's timer slack at its least (PrepareWaitingThread) the scheduler wakes it
   // within some tens of microseconds, so a fifth of a millisecond covers it.

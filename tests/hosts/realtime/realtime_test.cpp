@@ -36,6 +36,22 @@ TEST(SdlPeriodTime, InstantsAreExactAndInvert) {
   EXPECT_EQ(FirstPeriodAtOrAfter(-5), 0);
 }
 
+// The timeline's two rules, which the window's and the page's clocks share: a wait 250 ms late
+// or less hurries, a later one moves the timeline by all of its lateness; a key-down ends a wait
+// at the first period at or after it, never at the wait's first period or past its end.
+TEST(SdlPeriodTime, TheStallAndKeyDownRules) {
+  EXPECT_EQ(CatchUpNanos(-5), 0);
+  EXPECT_EQ(CatchUpNanos(kMaxLagNanos), 0);
+  EXPECT_EQ(CatchUpNanos(kMaxLagNanos + 1), kMaxLagNanos + 1);
+  const std::int64_t cases[][4] = {
+      // now, seen, end, the period
+      {100, 100, 200, 101}, {100, 90, 200, 101},       {100, 150, 200, 150},
+      {100, 250, 200, 200}, {100, 120, kForever, 120},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(KeyDownPeriod(c[0], c[1], c[2]), c[3]) << c[0] << " " << c[1] << " " << c[2];
+}
+
 // Simulates a 48 kHz device with blocks of `block` frames whose clock runs at `speed` times the
 // real rate, asking for `burst` blocks back to back, followed as the real host follows it. A
 // stall (stallBlocks > 0) holds the audio thread back at stallAt seconds: the device then asks

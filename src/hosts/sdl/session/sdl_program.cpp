@@ -19,10 +19,6 @@ namespace plonk {
 
 namespace {
 
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "plonk: %s\n", message.c_str());
-}
-
 // Whether a variable is set to something.
 bool IsSet(const char* name) {
   const char* value = SDL_getenv(name);

@@ -11,10 +11,6 @@
 
 namespace plonk {
 
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "plonk: %s\n", message.c_str());
-}
-
 void OpenAudioOrSilence(AudioOutput& audio, const std::string& device) {
   std::string error;
   // SDL's reason would name the last driver it tried (ALSA), not what is missing.
