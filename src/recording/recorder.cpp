@@ -188,21 +188,4 @@ std::size_t Recorder::BytesHeld() const {
   return script_.Text().capacity() + lines_.capacity() + (writer_ ? writer_->BytesHeld() : 0);
 }
 
-std::int64_t RecordingHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
-  try {
-    return inner_.Wait(now, end, wakeOnKeyDown);
-  } catch (const ProgramEnded&) {
-    // The window closed: the game had reached now.
-    if (!ended_) recorder_.Stopped(now);
-    ended_ = true;
-    throw;
-  }
-}
-
-void RecordingHost::Ending(std::int64_t at) {
-  ended_ = true;
-  recorder_.Ended(at);
-  inner_.Ending(at);
-}
-
 }  // namespace plonk

@@ -106,7 +106,7 @@ void RealClock::Resume() {
 void RealClock::WaitWhileSuspended() {
   Wake::Lock lock = wake_.Hold();
   wake_.Sleep(lock, [this] { return !suspended_.load(); });
-  if (Quitting()) throw ProgramEnded{};
+  if (Quitting()) throw HostQuit{};
 }
 
 void RealClock::CatchUp(std::int64_t now) {
@@ -119,14 +119,14 @@ void RealClock::SleepUntilPeriod(std::int64_t n) {
   for (;;) {
     Wake::Lock lock = wake_.Hold();
     wake_.Sleep(lock, [this] { return !suspended_.load(); });
-    if (Quitting()) throw ProgramEnded{};
+    if (Quitting()) throw HostQuit{};
     const std::uint64_t epoch = epoch_.load();
     const auto deadline = InstantOf(n);
     const auto wakeAt = deadline - kSpin;
     if (SteadyClock::now() < wakeAt) {
       wake_.SleepUntil(lock, wakeAt, [this, epoch] { return epoch_.load() != epoch; });
     }
-    if (Quitting()) throw ProgramEnded{};
+    if (Quitting()) throw HostQuit{};
     if (epoch_.load() != epoch) continue;  // suspended meanwhile: the deadline moves
     lock.unlock();
     // The last fraction of a millisecond: the scheduler's wake-up is too coarse for it.
@@ -139,13 +139,13 @@ void RealClock::SleepUntilPeriod(std::int64_t n) {
 
 std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                              KeyInbox& inbox) {
-  if (Quitting()) throw ProgramEnded{};
+  if (Quitting()) throw HostQuit{};
   WaitWhileSuspended();
   CatchUp(now);
   if (end == kForever && !wakeOnKeyDown) {
     Wake::Lock lock = wake_.Hold();
     wake_.Sleep(lock, [] { return false; });
-    throw ProgramEnded{};
+    throw HostQuit{};
   }
   if (wakeOnKeyDown) {
     for (;;) {
@@ -154,7 +154,7 @@ std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyD
       const auto deadline =
           end == kForever ? SteadyClock::now() + std::chrono::seconds(1) : InstantOf(end) - kSpin;
       const bool down = inbox.WaitForKeyDown(deadline);
-      if (Quitting()) throw ProgramEnded{};
+      if (Quitting()) throw HostQuit{};
       if (Suspended()) continue;  // the deadline moves: wait for the player's return
       if (down) {
         // The key is taken at the next period boundary (never the wait's own first period).

@@ -129,7 +129,7 @@ class Watch::PacedHost : public VirtualHost {
  private:
   // Leaves the run when it is over or must start again.
   void Check(const State& state) const {
-    if (state.quitting) throw ProgramEnded{};
+    if (state.quitting) throw HostQuit{};
     if (state.restarts != run_) throw Restart{};
   }
 
@@ -213,6 +213,8 @@ void Watch::Run(Keyboard& keyboard, const std::function<void(Platform&)>& entry)
       continue;
     } catch (const ProgramEnded&) {
       if (host.Live()) return;
+    } catch (const HostQuit&) {
+      return;
     }
     // The watched game ended before the recording: its last picture stays until a seek back.
     std::unique_lock lock(state.mutex);

@@ -122,6 +122,8 @@ void Session::GameMain(SessionPlay& play, bool watching, const std::function<voi
     try {
       throw;
     } catch (const ProgramEnded&) {
+      // The game's own end (EndProgram).
+    } catch (const HostQuit&) {
       quit = true;
     } catch (const std::exception& e) {
       reason = SessionEnd::FatalError;
@@ -131,7 +133,8 @@ void Session::GameMain(SessionPlay& play, bool watching, const std::function<voi
       message = "the game stopped on an unknown error";
     }
   }
-  // Either the game's own end, or the window's side ended every wait and says why.
+  // The window's side ended every wait, and says why (a watch's live game may have ended by
+  // itself first).
   if (quit && !play.host.Ended()) {
     const int requested = play.requested.load();
     reason = requested >= 0 ? static_cast<SessionEnd>(requested) : SessionEnd::WindowClosed;
