@@ -65,12 +65,20 @@ start_taken_over() {
     --record "$work/$name.txt" --no-pause >"$work/$name.out" 2>"$work/$name.err" &
   plonk_pid=$!
   pids+=("$plonk_pid")
-  wait_for 20 xdotool search --pid "$plonk_pid" >/dev/null 2>&1 || fail "$name: no window"
-  window=$(xdotool search --pid "$plonk_pid" | head -n 1)
+  # The window the watch's loop runs in shows the position in its title; T is pressed in it
+  # until the take-over begins the recording (SDL may make the window afresh as it starts).
+  wait_for 30 xdotool search --pid "$plonk_pid" --name '^replay ' >/dev/null 2>&1 ||
+    fail "$name: no watching window: $(cat "$work/$name.err")"
   sleep 1
-  xdotool key --window "$window" t
-  wait_for 20 grep -q '^clock 12:00:00.00$' "$work/$name.txt" 2>/dev/null ||
+  take_over() {
+    window=$(xdotool search --pid "$plonk_pid" --name '^replay ' | tail -n 1) || true
+    [[ -n $window ]] && xdotool key --window "$window" t 2>/dev/null
+    sleep 0.3
+    grep -q '^clock 12:00:00.00$' "$work/$name.txt" 2>/dev/null
+  }
+  wait_for 20 take_over ||
     fail "$name: the take-over did not begin the recording: $(cat "$work/$name.err")"
+  window=$(xdotool search --pid "$plonk_pid" | tail -n 1)
   sleep 0.5
   xdotool key --window "$window" Left
   sleep 1.5
@@ -125,7 +133,9 @@ expect_exit hangup 0
 [[ ! -s $work/hangup.err ]] || fail "hangup: said $(cat "$work/hangup.err")"
 expect_replays hangup
 
-# The same after a take-over, each on a fresh display.
+# The same after a take-over, each on a fresh display (the display file emptied first, so that
+# the number read is the new server's).
+rm -f "$work/display"
 start_xvfb "$work"
 xvfb_pid=${pids[-1]}
 start_taken_over taken-lost
@@ -136,6 +146,7 @@ expect_lost_told taken-lost
 grep -q ' key Left$' "$work/taken-lost.txt" || fail "taken-lost: the live key is not recorded"
 expect_replays taken-lost
 
+rm -f "$work/display"
 start_xvfb "$work"
 start_taken_over taken-hangup
 kill -HUP "$plonk_pid"
