@@ -59,8 +59,6 @@ class ReachHost : public ForwardingHost {
   bool ended_ = false;
 };
 
-class DesktopWatch;
-
 // What one game, or one watched recording with its take-over, owns: its clock, inbox, sound
 // and game thread. A recording dropped on the window starts a play of its own.
 struct SessionPlay {
