@@ -30,6 +30,7 @@ web:
 	@bash tools/deps.sh web
 	@$(MAKE) --no-print-directory web-build
 web-build:
+	bash web/install.sh
 	cmake --preset web
 	cmake --build --preset web
 	@echo "web: the page is in build/web (make web-serve serves it)"

@@ -18,6 +18,8 @@ package=("${play[@]}" libgif-dev dpkg-dev file)
 windows=("${build[@]}" zlib1g-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
          binutils-mingw-w64-x86-64 dpkg-dev python3 zip groff-base bsdextrautils wine64 wine xvfb
          xdotool x11-apps)
+# The page's clips ship muxers from npm (web/install.sh); npm comes with some builds of node.
+command -v npm >/dev/null || web+=(npm)
 case "${1:-build}" in
   play) packages=("${play[@]}") ;;
   build) packages=("${build[@]}") ;;

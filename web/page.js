@@ -6,6 +6,10 @@
 //   plonkPage.addEndAction(button)     a button on the end panel, after "Download recording"
 //   plonkPage.addCornerButton(button)  a button in the bar above the picture, before Fullscreen
 //   plonkPage.on(name, f)              'ready', 'ended', 'away', 'back', 'layout'
+//   plonkPage.hold(reason, on)         holds the game still while on (the settings panel)
+//   plonkPage.say(text), setTitle(s)   the live region's words, and the title's state
+//   plonkPage.focusPicture()           gives the game the keys
+// (touch.js adds plonkPage.room, where the picture goes, which picture.js asks.)
 'use strict';
 
 (function () {
@@ -62,14 +66,23 @@
   };
   document.getElementById('reload').addEventListener('click', () => location.reload());
 
-  // The buttons give the keys back to the game at once (a focused button would take Space
-  // and Enter); a click is no key for the game.
+  // A button clicked with the mouse or a finger gives the keys back to the game at once (a
+  // focused button would take Space and Enter); one pressed from the keyboard keeps the focus,
+  // so that the player goes on from there. A click is no key for the game.
+  page.focusPicture = () => stage.focus({ preventScroll: true });
   page.onButton = function (element, action) {
     element.addEventListener('click', (e) => {
       action(e);
-      stage.focus({ preventScroll: true });
+      if (e.detail !== 0) page.focusPicture();
     });
   };
+
+  // The same for any button of the page's or another module's (the settings panel's aside):
+  // clicked, the keys go back to the game, after the button's own handlers.
+  document.addEventListener('click', (e) => {
+    const b = e.detail !== 0 && e.target.closest ? e.target.closest('button') : null;
+    if (b && b === document.activeElement && !b.closest('[role=dialog]')) page.focusPicture();
+  });
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -113,19 +126,35 @@
 
   // Away: the page hidden, or the window (or the frame it is embedded in) without the focus.
   // The game's clock stands still and the sound is silent until the player clicks or presses
-  // a key; that click or key only brings the game back. ?nopause plays on regardless.
+  // a key; that click or key only brings the game back. ?nopause plays on regardless. The
+  // settings panel holds the game the same way while it is open (page.hold), with no overlay:
+  // page.away says the game stands still, for whichever reason.
   const pauseAway = !params.has('nopause');
+  const holds = new Set();  // 'away' (the player), and what else holds the game ('settings')
+  function setHeld(reason, on) {
+    if (on === holds.has(reason)) return;
+    if (on) holds.add(reason); else holds.delete(reason);
+    const still = holds.size > 0;
+    paused.hidden = !holds.has('away');
+    if (still === page.away) return;
+    page.away = still;
+    Module._plonk_web_away(still ? 1 : 0);
+    page.emit(still ? 'away' : 'back');
+  }
   page.setAway = function (away) {
     // (The settings' "Pause when away" is read each time: it may change while playing.)
     const settingsPause = !window.plonkSettings || plonkSettings.pauseAway();
     if (away && (!pauseAway || !settingsPause)) return;
-    if (!page.ready || page.ended || away === page.away) return;
+    if (!page.ready || page.ended) return;
     // A recording being watched is no game to pause (watch.js has its own pause).
     if (away && window.plonkWatch && window.plonkWatch.watchedText()) return;
-    page.away = away;
-    Module._plonk_web_away(away ? 1 : 0);
-    paused.hidden = !away;
-    page.emit(away ? 'away' : 'back');
+    setHeld('away', away);
+  };
+  // Whether the player is away (the overlay says so), not only the game held.
+  page.isAway = () => holds.has('away');
+  page.hold = function (reason, on) {
+    if (on && (!page.ready || page.ended || (window.plonkWatch && window.plonkWatch.watchedText()))) return;
+    setHeld(reason, on);
   };
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') page.setAway(true);
@@ -133,6 +162,7 @@
   window.addEventListener('blur', () => {
     // Alt let go where the page cannot see it must not stay held.
     if (page.ready) page.postKey(2, '', '', 0);
+    gameKeysDown.clear();
     page.setAway(true);
   });
 
@@ -161,9 +191,25 @@
     }
     page.postKey(1, code, key, flags || 0);
   };
+  // The game takes the keys only while the picture (or nothing) has the focus: a focused
+  // button, link, slider or field takes its own (Enter, Space, the arrows), and Escape there
+  // gives the focus back to the picture. A key that went down for the game comes up for it.
+  const controls = 'button, a[href], input, select, textarea, [contenteditable], [tabindex]:not(#stage):not(#view):not(#paused)';
+  page.controlFocused = function () {
+    const a = document.activeElement;
+    return !!(a && a !== document.body && a.closest && a.closest(controls));
+  };
+  const gameKeysDown = new Set();
   const browserKeys = (e) => e.ctrlKey || e.metaKey || e.code === 'F5' || e.code === 'Tab' ||
                              (e.altKey && (e.code === 'ArrowLeft' || e.code === 'ArrowRight'));
   function onKey(e, kind) {
+    if (kind === 1 ? page.controlFocused() : !gameKeysDown.has(e.code) && page.controlFocused()) {
+      if (kind === 1 && e.code === 'Escape' && !e.defaultPrevented) {
+        e.preventDefault();
+        page.focusPicture();
+      }
+      return;
+    }
     page.emit('input');
     if (!page.ready) return;
     if (page.away) {
@@ -181,6 +227,7 @@
     // recording being watched has its own controls).
     const watching = window.plonkWatch && window.plonkWatch.watchedText() !== null;
     const bound = !watching && window.plonkSettings && plonkSettings.mapKey(e.code, e.altKey);
+    if (kind === 1) gameKeysDown.add(e.code); else gameKeysDown.delete(e.code);
     const result = page.postKey(kind, bound ? bound.code : e.code || '',
                                 bound ? bound.key : e.key || '', flags);
     if (result & 1) e.preventDefault();
@@ -192,11 +239,13 @@
   // paused game it brings the game back.
   window.addEventListener('pointerdown', (e) => {
     page.emit('input');
-    if (document.activeElement === document.body || !document.activeElement) {
-      stage.focus({ preventScroll: true });
+    // (A pointer on a control or in a panel leaves the focus to the browser.)
+    const onControl = e.target.closest && e.target.closest(`${controls}, [role=dialog]`);
+    if (!onControl || document.activeElement === document.body || !document.activeElement) {
+      page.focusPicture();
     }
     window.focus();
-    if (page.away && e.target.closest && !e.target.closest('#bar')) {
+    if (page.isAway() && e.target.closest && !e.target.closest('#bar')) {
       // Only the game comes back: the picture's own touch handlers do not see this one.
       e.preventDefault();
       e.stopPropagation();
@@ -204,15 +253,59 @@
     }
   }, true);
 
+  // What assistive technology hears (the live region, #live) and the title: the game's state as
+  // the game tells it (paused, the stage in play, the end; watch.js tells the watch's place).
+  const live = document.getElementById('live');
+  const name = document.title;
+  let stageInPlay = 0;
+  let saying = 0;  // the latest words' number: words given later win over ones still waiting
+  page.say = function (text) {
+    const mine = ++saying;
+    if (live.textContent !== text) {
+      live.textContent = text;
+      return;
+    }
+    // (The same words again are heard again only once the region has changed.)
+    live.textContent = '';
+    setTimeout(() => { if (mine === saying) live.textContent = text; }, 50);
+  };
+  page.setTitle = function (state) { document.title = state ? `${state} \u00b7 ${name}` : name; };
+  const playingTitle = () => page.setTitle(stageInPlay ? `Stage ${stageInPlay}` : '');
+  page.on('away', () => {
+    page.say('Paused');
+    page.setTitle('Paused');
+  });
+  page.on('back', () => {
+    page.say(stageInPlay ? `Playing, stage ${stageInPlay}` : 'Playing');
+    playingTitle();
+  });
+  function onStage(stage, before = '') {
+    // (A recording watched tells its place instead; watch.js.)
+    if (stage < 1 || stage > 4 || page.ended || (window.plonkWatch && window.plonkWatch.watchedText())) return;
+    stageInPlay = stage;
+    page.say(`${before}Stage ${stage}`);
+    if (!page.away) playingTitle();
+  }
+  // The stage in play now, said after before (a watched game taken over; before play begins
+  // only that is said).
+  page.tellStage = function (before) {
+    const stage = Module._plonk_web_stage();
+    if (stage >= 1 && stage <= 4) onStage(stage, `${before}. `);
+    else page.say(before);
+  };
+
   // The end: the end panel over the blank picture, the touch buttons gone.
   function onEnded() {
     page.ended = true;
     paused.hidden = true;
     endPanel.hidden = false;
     document.body.classList.add('ended');
+    page.say(document.getElementById('end-heading').textContent);
+    page.setTitle('Game over');
     page.emit('ended');
     page.emit('layout');
-    document.getElementById('again').focus({ preventScroll: true });
+    // (Only on a page that has the focus: a frame never takes it from the page around.)
+    if (document.hasFocus()) document.getElementById('again').focus({ preventScroll: true });
   }
 
   // Loading: plonk.js, then plonk.wasm. Every way it can fail says what failed.
@@ -250,6 +343,7 @@
       else page.fail('The game stopped.', `${what}. Reload the page to play again.`);
     },
     plonkEnded: onEnded,
+    plonkStage: onStage,
     plonkPicture: function () { page.emit('picture'); },
     // After each run of the game, with the instant (performance.now()) it wakes next.
     plonkAfterRun: function (nextWakeMs) { page.emit('ran', nextWakeMs); },
@@ -279,7 +373,15 @@
       navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`plonk: offline copy: ${e}`));
     }
   });
-  stage.focus({ preventScroll: true });
+  // The top page has the keys from the start; in a frame the page waits for a pointer-down or a
+  // key inside it, so that what a visitor types into the host page stays there.
+  let top = true;
+  try {
+    top = window.top === window.self;
+  } catch (e) {
+    top = false;
+  }
+  if (top) page.focusPicture();
 
   if (testing) {
     window.plonkTest = {

@@ -23,16 +23,18 @@
   // As large as the page allows below the bar at 4:3, in a whole multiple of 320x240 device
   // pixels when that is nearly as large (no edge then needs blending), placed on whole device
   // pixels so that the compositor copies it rather than resampling it.
+  // The room for it is between the bar and what lies under it, or what touch.js gives
+  // (page.room: beside the buttons on a phone held sideways, and always the largest size there).
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const top = bar.offsetHeight;
-    const under = below.offsetHeight || 0;
-    const width = Math.max(1, window.innerWidth);
-    const height = Math.max(1, window.innerHeight - top - under);
+    const room = page.room ? page.room() : { left: 0, top: bar.offsetHeight, width: window.innerWidth,
+      height: window.innerHeight - bar.offsetHeight - (below.offsetHeight || 0), largest: false };
+    const width = Math.max(1, room.width), height = Math.max(1, room.height), top = room.top;
     const fit = Math.min(width * ratio / 320, height * ratio / 240);
-    const scale = Math.floor(fit) >= 1 && Math.floor(fit) >= 0.8 * fit ? Math.floor(fit) : fit;
+    const whole = !room.largest && Math.floor(fit) >= 1 && Math.floor(fit) >= 0.8 * fit;
+    const scale = whole ? Math.floor(fit) : fit;
     const w = Math.max(1, Math.floor(320 * scale)), h = Math.max(1, Math.floor(240 * scale));
-    const left = Math.round((width * ratio - w) / 2) / ratio;
+    const left = (Math.round(room.left * ratio) + Math.round((width * ratio - w) / 2)) / ratio;
     const y = (Math.round(top * ratio) + Math.round((height * ratio - h) / 2)) / ratio;
     picture.style.left = left + 'px';
     picture.style.top = y + 'px';

@@ -107,6 +107,9 @@ bool IsEventWord(std::string_view word) {
 
 class Parser {
  public:
+  explicit Parser(const std::function<void(const ScriptEvent&)>* onEvent = nullptr)
+      : onEvent_(onEvent) {}
+
   Script Parse(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -151,7 +154,7 @@ class Parser {
     const bool isClock = word == "clock";
     bool& seen = isClock ? seenClock_ : seenSound_;
     if (seen) Fail("second " + std::string(word) + " line");
-    if (!script_.events.empty()) Fail(std::string(word) + " after an event");
+    if (seenEvent_) Fail(std::string(word) + " after an event");
     seen = true;
     if (isClock) {
       ExpectFields(fields, 2, "missing time after clock (HH:MM:SS.cc)");
@@ -215,7 +218,12 @@ class Parser {
       Fail("unknown event " + Quote(word));
     }
     lastPeriod_ = event.period;
-    script_.events.push_back(std::move(event));
+    seenEvent_ = true;
+    if (onEvent_ != nullptr) {
+      (*onEvent_)(event);
+    } else {
+      script_.events.push_back(std::move(event));
+    }
   }
 
   void StartFilm(const std::string& name) {
@@ -230,18 +238,24 @@ class Parser {
       Fail("cut of film " + Quote(name) + ", which is not running");
   }
 
+  const std::function<void(const ScriptEvent&)>* onEvent_;
   Script script_;
   std::map<std::string, std::int64_t, std::less<>> runningFilms_;  // name -> line of its film
   std::int64_t line_ = 0;
   std::int64_t lastPeriod_ = 0;
   bool seenClock_ = false;
   bool seenSound_ = false;
+  bool seenEvent_ = false;
 };
 
 }  // namespace
 
 Script ParseScript(std::string_view text) {
   return Parser().Parse(text);
+}
+
+Script ParseScript(std::string_view text, const std::function<void(const ScriptEvent&)>& onEvent) {
+  return Parser(&onEvent).Parse(text);
 }
 
 std::int64_t EndPeriod(const Script& script) {

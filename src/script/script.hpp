@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,10 @@ inline constexpr int kMaxSoundRate = 192000;
 // and so do a film started under a name that is already running and a cut of a film that is
 // not running.
 Script ParseScript(std::string_view text);
+// The same reading, but each event is handed to onEvent as it is read and not kept in the
+// Script's events: a reader that keeps them in a form of its own (watching packs its keys)
+// never holds them all at once as ScriptEvents.
+Script ParseScript(std::string_view text, const std::function<void(const ScriptEvent&)>& onEvent);
 
 // The period at which a run of this script ends unless the program ends first: its first
 // stop, else its last event, else 0.

@@ -110,11 +110,12 @@ std::int64_t SeekTarget(WatchControl control, std::int64_t shown, std::int64_t l
 }
 
 std::string WatchTimeText(std::int64_t period) {
-  // Tenths of a second: floor(period * 2048 * 10 / kPitRate), split so it cannot overflow.
+  // Tenths of a second to the nearest, period * 2048 * 10 / kPitRate, split so it cannot
+  // overflow: 5 s after the start is 2913 periods, 4.99993 s, and reads 00:05.0.
   const std::int64_t cycles = period / kPitRate;
   const std::int64_t rest = period % kPitRate;
   const std::int64_t tenths =
-      cycles * kPeriodPitTicks * 10 + rest * kPeriodPitTicks * 10 / kPitRate;
+      cycles * kPeriodPitTicks * 10 + (rest * kPeriodPitTicks * 10 + kPitRate / 2) / kPitRate;
   char text[32];
   std::snprintf(text, sizeof text, "%02lld:%02lld.%lld", static_cast<long long>(tenths / 600),
                 static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));

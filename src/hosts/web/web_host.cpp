@@ -66,7 +66,7 @@ void WebHost::SleepUntil(std::int64_t t, bool byKey) {
 
 void WebHost::Post(std::span<const KeyAction> actions) {
   inbox_.Post(actions);
-  if (std::any_of(actions.begin(), actions.end(), IsKeyDown)) keyDownPosted_ = true;
+  if (std::any_of(actions.begin(), actions.end(), IsKeyDown)) keyDownPosted_ = undrained_ = true;
 }
 
 std::int64_t WebHost::Finish(std::int64_t at, bool timed) {
@@ -77,6 +77,7 @@ std::int64_t WebHost::Finish(std::int64_t at, bool timed) {
   }
   keyDownPosted_ = false;
   inbox_.Drain(keyboard_, at);
+  undrained_ = false;
   return at;
 }
 

@@ -133,6 +133,7 @@ def main():
         crashed = fixture('crashed.txt', header + b'5 key Space\n900 key Le')
         rows = [
             ([fixture('empty.txt', b'')], 2, 'empty.txt: the file is empty: there is nothing to play'),
+            ([work], 2, 'plonk: cannot read ' + work + ': Is a directory'),
             ([fixture('picture.png', b'\x89PNG\r\n\x1a\n\0\0\0\rIHDR')], 2,
              'picture.png: script line 1: '),
             ([fixture('bad.txt', b'10 key Space\n20 key Nope\n')], 2, 'bad.txt: script line 2: '),

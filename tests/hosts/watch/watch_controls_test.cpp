@@ -99,6 +99,10 @@ TEST(WatchControls, PositionLine) {
   EXPECT_EQ(WatchTimeText(p0123), "01:23.4");
   EXPECT_EQ(WatchTimeText(WatchPeriodsOf(5 * 3600) + 1), "300:00.0");  // hours stay minutes
   EXPECT_EQ(WatchTimeText(1193182 * 100), "3413:20.0");                // 204800 s, no overflow
+  // To the nearest tenth: 5 s is 2913 periods (4.99993 s), and 59.96 s carries to a minute.
+  EXPECT_EQ(WatchTimeText(WatchPeriodsOf(5)), "00:05.0");
+  EXPECT_EQ(WatchTimeText(WatchPeriodsOf(60) - 23), "01:00.0");
+  EXPECT_EQ(WatchTimeText(WatchPeriodsOf(60) - 35), "00:59.9");
   struct Case {
     WatchView view;
     bool endsEarly;
@@ -176,11 +180,11 @@ TEST(WatchScriptReading, EndsAndErrors) {
 }
 
 TEST(WatchScriptReading, ActionsUpToAPeriodLeaveTheKeyQueueAsTheScriptDoes) {
-  const Script script = ParseScript(
+  const WatchScript watched = ReadWatchScript(
       "10 key a\n20 down Left\n30 up Left\n40 alt 250\n50 down Alt\n60 key KP7\n70 up Alt\n"
       "80 key b\n");
   using Kind = WatchedAction::Kind;
-  const std::vector<WatchedAction> actions = WatchedActionsUpTo(script, 70);
+  const std::vector<WatchedAction> actions = WatchedActionsUpTo(watched, 70);
   std::vector<std::string> seen;
   for (const WatchedAction& a : actions) {
     seen.push_back(std::to_string(a.period) + (a.kind == Kind::Press ? " +" : " -") +

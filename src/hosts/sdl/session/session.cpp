@@ -284,7 +284,7 @@ int Session::Play(SessionPlay& play, std::optional<WatchScript> watched,
     surroundings.emplace(play.wake, play.clock, play.audio, play.mailbox, play.tones, play.host,
                          play.recorder, play.recording);
     watch.emplace(std::move(*watched), *surroundings);
-    surroundings->SetScript(&watch->Watched().script);
+    surroundings->SetWatched(&watch->Watched());
     watching.emplace(*watch, *surroundings, presenter_);
     play.watch = &*watch;
     play.game =

@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "hosts/realtime/key_inbox.hpp"
@@ -86,10 +85,10 @@ Host& DesktopWatch::TakeOver(std::int64_t at) {
   taken_.store(true);
   clock_.Rebase(at, Steady::now());
   audio_.SetSilent(false);
-  if (recorder_ != nullptr && script_ != nullptr) {
+  if (recorder_ != nullptr && watched_ != nullptr) {
     // The recording starts as the watched one did, so that it replays to the same game.
-    recorder_->Begin(script_->startHundredths);
-    for (const WatchedAction& action : WatchedActionsUpTo(*script_, at)) {
+    recorder_->Begin(watched_->startHundredths);
+    for (const WatchedAction& action : WatchedActionsUpTo(*watched_, at)) {
       const KeyAction::Kind kind = action.kind == WatchedAction::Kind::Press
                                        ? KeyAction::Kind::Press
                                        : KeyAction::Kind::Release;
@@ -167,19 +166,38 @@ bool WatchWindow::Update(ProgramOptions& playOptions, const ProgramOptions& opti
 }
 
 bool LoadWatchFile(const std::string& path, WatchScript& watched, std::string& error) {
-  std::ifstream in(PathOfUtf8(path), std::ios::binary);
-  if (!in) {
+  // Read as the runner reads a script (a folder says "Is a directory"), into one string of the
+  // file's size: a long recording is held whole only while it is read.
+  std::FILE* file = OpenFile(PathOfUtf8(path), "rb");
+  if (file == nullptr) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
+  std::string text;
+  std::error_code noSize;
+  const std::uintmax_t size = std::filesystem::file_size(PathOfUtf8(path), noSize);
+  char buffer[65536];
+  std::size_t got = 0;
+  bool failed = false;
+  int code = 0;
+  try {
+    if (!noSize) text.reserve(static_cast<std::size_t>(size));
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      text.append(buffer, got);
+    failed = std::ferror(file) != 0;
+    code = errno;
+  } catch (const std::exception& e) {
+    std::fclose(file);
+    error = "cannot read " + path + ": " + e.what();
+    return false;
+  }
+  std::fclose(file);
+  if (failed) {
+    error = "cannot read " + path + ": " + std::strerror(code);
     return false;
   }
   try {
-    watched = ReadWatchScript(text.str());
+    watched = ReadWatchScript(text);
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
     return false;

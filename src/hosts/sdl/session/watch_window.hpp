@@ -48,7 +48,7 @@ class DesktopWatch final : public WatchSurroundings {
         recorder_(recorder),
         recording_(recording) {}
 
-  void SetScript(const Script* script) { script_ = script; }
+  void SetWatched(const WatchScript* watched) { watched_ = watched; }
 
   std::int64_t NowNanos() override;
   void SleepUntil(std::int64_t untilNanos) override;
@@ -71,7 +71,7 @@ class DesktopWatch final : public WatchSurroundings {
   Host& live_;
   Recorder* recorder_;
   std::atomic<bool>& recording_;
-  const Script* script_ = nullptr;
+  const WatchScript* watched_ = nullptr;
   bool woken_ = false;  // under the wake's lock
   std::atomic<bool> taken_{false};
 };
