@@ -89,6 +89,11 @@ bool SyncFile(int fd);
 // Closes a descriptor; false with errno set.
 bool CloseFile(int fd);
 
+// The sound library's own error lines (ALSA prints one for every device it cannot open) go
+// nowhere from now on, so that looking for sound again and again says nothing. Nothing to do
+// where there is no such library.
+void SilenceSoundLibraryErrors();
+
 // Whether files can be made in a folder; false with errno set.
 bool CanWriteIn(const std::filesystem::path& folder);
 

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -140,6 +141,30 @@ bool SyncFile(int fd) {
 
 bool CloseFile(int fd) {
   return ::close(fd) == 0 || errno == EINTR;
+}
+
+namespace {
+
+// libasound's error handler, of the type it takes (the variadic arguments are not read).
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void SilenceSoundLibraryErrors() {
+  // The library the sound driver loads is the one loaded here (the same soname), so its handler
+  // is ours; it stays loaded.
+  static const bool silenced = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (alsa == nullptr) alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa == nullptr) return false;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr) set(&QuietAlsa);
+    return set != nullptr;
+  }();
+  (void)silenced;
 }
 
 bool CanWriteIn(const std::filesystem::path& folder) {

@@ -197,6 +197,8 @@ bool CloseFile(int fd) {
   return _close(fd) == 0;
 }
 
+void SilenceSoundLibraryErrors() {}
+
 bool CanWriteIn(const std::filesystem::path& folder) {
   constexpr int kWrite = 2;
   return _waccess(folder.c_str(), kWrite) == 0;

@@ -6,12 +6,9 @@
 #include <span>
 #include <thread>
 
-#ifdef __unix__
-#include <dlfcn.h>
-#endif
-
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
+#include "os/os.hpp"
 #include "platform/host.hpp"
 
 namespace plonk {
@@ -29,36 +26,11 @@ void Say(const char* message) {
   std::fprintf(stderr, "plonk: %s\n", message);
 }
 
-#ifdef __unix__
-// libasound's error handler, of the type it takes (the variadic arguments are not read).
-using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
-                                  const char* format, ...);
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-#endif
-
-// ALSA prints a line of its own for every device it cannot open; while plonk looks for sound
-// (at the start, and once a second while there is none) those lines would pile up on standard
-// error. The library SDL loads is the one loaded here (the same soname), so its handler is ours.
-void SilenceAlsa() {
-#ifdef __unix__
-  static const bool silenced = [] {
-    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
-    if (alsa == nullptr) alsa = dlopen("libasound.so.2", RTLD_LAZY);
-    if (alsa == nullptr) return false;
-    using SetHandler = int (*)(AlsaErrorHandler);
-    const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (set != nullptr) set(&QuietAlsa);
-    return set != nullptr;  // the library stays loaded: its handler is ours from now on
-  }();
-  (void)silenced;
-#endif
-}
-
 }  // namespace
 
 bool AudioOutput::Open(std::string& error, const std::string& device) {
   deviceName_ = device;
-  SilenceAlsa();
+  SilenceSoundLibraryErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -89,7 +61,7 @@ bool AudioOutput::OpenDevice(std::string& error, bool fadeIn) {
   want.callback = &AudioOutput::Callback;
   want.userdata = this;
   // The device starts paused: nothing below races the callback until it is unpaused.
-  SilenceAlsa();
+  SilenceSoundLibraryErrors();
   device_ =
       SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &spec_,
                           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
@@ -156,7 +128,7 @@ void AudioOutput::Lost() {
 void AudioOutput::TryReopen(Steady::time_point now) {
   lastTry_ = now;
   nextTry_ = now + kRetryEvery;
-  SilenceAlsa();
+  SilenceSoundLibraryErrors();
   if (!subsystem_) {
     // No driver would start before: every one is tried again (SDL_AUDIODRIVER still rules).
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
