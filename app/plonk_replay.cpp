@@ -25,9 +25,7 @@ namespace {
 constexpr int kBadUse = 2;
 constexpr int kOutputFailed = 1;
 
-void Complain(const std::string& message) {
-  std::cerr << "plonk-replay: " << message << std::endl;
-}
+using plonk::Complain;
 
 // The whole script, as bytes; "-" is standard input.
 std::optional<std::string> ReadScript(const std::string& name) {
@@ -157,6 +155,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   plonk::PrepareStandardStreams();
+  plonk::SetProgramName("plonk-replay");
   plonk::ProgramArguments arguments(argc, argv);
   try {
     return Run(arguments.Count(), arguments.Values());

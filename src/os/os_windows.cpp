@@ -107,6 +107,14 @@ void OnStopRequest(void (*stop)(int)) {
   SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 }
 
+void CatchStopSignals(void (*stop)(int)) {
+  // No hang-up where there are no terminals of that kind; the console's Ctrl+C and its closing
+  // come as SIGINT and SIGTERM.
+  std::signal(SIGINT, stop);
+  std::signal(SIGTERM, stop);
+  OnStopRequest(stop);
+}
+
 std::filesystem::path PathOfUtf8(std::string_view text) {
   return std::filesystem::path(Widen(text));
 }
@@ -134,13 +142,47 @@ int CreateFileDescriptor(const std::filesystem::path& path) {
                 _S_IREAD | _S_IWRITE);
 }
 
-int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular) {
+int OpenToReplace(const std::filesystem::path& path, OpenedFile& opened) {
+  opened = OpenedFile{};
   constexpr int kFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
-  int fd = _wopen(path.c_str(), kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-  created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = _wopen(path.c_str(), kFlags);
-  regular = fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+  int fd = -1;
+  if (path == "-") {
+    fd = _dup(1);
+    opened.standardOutput = fd >= 0;
+  } else {
+    fd = _wopen(path.c_str(), kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    opened.created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = _wopen(path.c_str(), kFlags);
+  }
+  opened.regular =
+      fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+  // Standard output's own place: the end of what it holds, as a console's >> leaves it.
+  if (opened.standardOutput && opened.regular) _lseeki64(fd, 0, SEEK_END);
   return fd;
+}
+
+bool LockForWriting(int fd) {
+  // One byte far past any recording's end: the lock keeps another plonk out without keeping
+  // readers from the text.
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+    return true;
+  errno = GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : EIO;
+  return false;
+}
+
+bool WaitWritable(int, int) {
+  return true;
+}
+
+void PrepareWritingThread() {}
+
+void StandardOutputToError() {
+  std::fflush(stdout);
+  _dup2(2, 1);
 }
 
 long WriteSome(int fd, std::string_view data) {
@@ -165,6 +207,8 @@ bool SyncFile(int fd) {
 bool CloseFile(int fd) {
   return _close(fd) == 0;
 }
+
+void SilenceSoundLibraryErrors() {}
 
 bool CanWriteIn(const std::filesystem::path& folder) {
   constexpr int kWrite = 2;

@@ -68,18 +68,25 @@ TEST_F(OsTest, CreateOnlyRefusesAFileThatIsThere) {
 }
 
 TEST_F(OsTest, AFileToReplaceKeepsItsTextUntilCutAndIsWrittenWhereItWasCut) {
-  bool created = false;
-  bool regular = false;
-  int fd = OpenToReplace(In("game.txt"), created, regular);
+  OpenedFile opened;
+  int fd = OpenToReplace(In("game.txt"), opened);
   ASSERT_GE(fd, 0);
-  EXPECT_TRUE(created);
-  EXPECT_TRUE(regular);
+  EXPECT_TRUE(opened.created);
+  EXPECT_TRUE(opened.regular);
+  EXPECT_FALSE(opened.standardOutput);
   EXPECT_EQ(WriteSome(fd, "earlier game\n"), 13);
   ASSERT_TRUE(CloseFile(fd));
 
-  fd = OpenToReplace(In("game.txt"), created, regular);
+  fd = OpenToReplace(In("game.txt"), opened);
   ASSERT_GE(fd, 0);
-  EXPECT_FALSE(created);
+  EXPECT_FALSE(opened.created);
+  // The lock is held until the descriptor closes: a second writer is refused meanwhile.
+  ASSERT_TRUE(LockForWriting(fd));
+  OpenedFile again;
+  const int second = OpenToReplace(In("game.txt"), again);
+  ASSERT_GE(second, 0);
+  EXPECT_FALSE(LockForWriting(second));
+  EXPECT_TRUE(CloseFile(second));
   EXPECT_EQ(Read(In("game.txt")), "earlier game\n");
   ASSERT_TRUE(CutFile(fd, 0));
   EXPECT_EQ(WriteSome(fd, "1 key Left\n2 key Ri"), 19);
@@ -89,8 +96,12 @@ TEST_F(OsTest, AFileToReplaceKeepsItsTextUntilCutAndIsWrittenWhereItWasCut) {
   ASSERT_TRUE(CloseFile(fd));
   EXPECT_EQ(Read(In("game.txt")), "1 key Left\n2 stop\n");
 
-  EXPECT_LT(OpenToReplace(In("no such folder/game.txt"), created, regular), 0);
-  EXPECT_FALSE(created);
+  fd = OpenToReplace(In("game.txt"), opened);
+  EXPECT_TRUE(LockForWriting(fd));  // free again once its holder closed it
+  ASSERT_TRUE(CloseFile(fd));
+
+  EXPECT_LT(OpenToReplace(In("no such folder/game.txt"), opened), 0);
+  EXPECT_FALSE(opened.created);
 }
 
 TEST_F(OsTest, ADescriptorCreatesOrEmptiesItsFile) {

@@ -164,7 +164,7 @@ class Watch::PacedHost : public VirtualHost {
  private:
   // Leaves the run when it is over or must start again.
   void Check(const State& state) const {
-    if (state.quitting) throw ProgramEnded{};
+    if (state.quitting) throw HostQuit{};
     if (state.restarts != run_) throw Restart{};
   }
 
@@ -252,6 +252,8 @@ void Watch::Run(Keyboard& keyboard, const std::function<void(Platform&)>& entry)
       continue;
     } catch (const ProgramEnded&) {
       if (host.Live()) return;
+    } catch (const HostQuit&) {
+      return;
     }
     // The watched game ended (the last line of a finished game's recording, or before the
     // script's end): its last picture stays, at the period it ended, until a seek back.

@@ -193,7 +193,7 @@ class Watch {
   bool Control(WatchControl control);
   // A seek to a period (the page's seek bar), within 0..last.
   void SeekTo(std::int64_t period);
-  // Ends Run: the game's waits throw ProgramEnded from now on (any thread).
+  // Ends Run: the game's waits throw HostQuit from now on (any thread).
   void Quit();
 
   // What is shown now (any thread).

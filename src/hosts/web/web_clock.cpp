@@ -65,8 +65,7 @@ void WebClock::Resume() {
 }
 
 void WebClock::CatchUp(std::int64_t now) {
-  const std::int64_t lag = NowNanos() - InstantOf(now);
-  if (lag > kMaxLagNanos) startNanos_ += lag;
+  startNanos_ += CatchUpNanos(NowNanos() - InstantOf(now));
 }
 
 }  // namespace plonk

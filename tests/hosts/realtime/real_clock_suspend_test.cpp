@@ -48,7 +48,7 @@ TEST(RealClockSuspend, TheTimelineStandsStillWhileAwayAndGoesOnFromThere) {
 }
 
 // A key-down wait suspended midway still ends on a key-down after the return, at a period
-// after the one it stood at; closing the window while away ends it with ProgramEnded.
+// after the one it stood at; closing the window while away ends it with HostQuit.
 TEST(RealClockSuspend, KeyWaitsGoOnAfterTheReturnAndQuitEndsThemWhileAway) {
   Wake wake;
   RealClock clock(wake);
@@ -74,7 +74,7 @@ TEST(RealClockSuspend, KeyWaitsGoOnAfterTheReturnAndQuitEndsThemWhileAway) {
   std::thread away([&] {
     try {
       closing.Wait(0, 100000, false, closingInbox);
-    } catch (const ProgramEnded&) {
+    } catch (const HostQuit&) {
       quit.store(true);
     }
   });

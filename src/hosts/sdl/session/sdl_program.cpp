@@ -19,10 +19,6 @@ namespace plonk {
 
 namespace {
 
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "plonk: %s\n", message.c_str());
-}
-
 // Whether a variable is set to something.
 bool IsSet(const char* name) {
   const char* value = SDL_getenv(name);
@@ -139,10 +135,8 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
   int code = 1;
   if (!session->OpenWindow(icon, error)) {
     Complain(error);
-  } else if (watched) {
-    code = session->Watch(std::move(*watched), game);
   } else {
-    code = session->Run(game);
+    code = session->Run(std::move(watched), game);
   }
   if (session->WindowOpen()) session->KeepWindowPlace();
   session.reset();  // its window goes before SDL does
