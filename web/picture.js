@@ -93,13 +93,17 @@
     if (count === 0 && !(gl && redraw)) return;
     images();
     const areas = new Int32Array(Module.HEAPU8.buffer, Module._plonk_web_areas(), 8 * count);
+    const changed = redraw ? null : [];
     for (let i = 0; i < count; ++i) {
       const a = areas.subarray(8 * i, 8 * i + 8);
       screenContext.putImageData(screenImage, 0, 0, a[0], a[1], a[2] - a[0], a[3] - a[1]);
-      if (gl) gl.upload(screenImage.data, a[1], a[3]);
+      if (gl) {
+        gl.upload(screenImage.data, a[1], a[3]);
+        if (changed) changed.push([a[0], a[1], a[2], a[3]]);
+      }
       else viewContext.putImageData(viewImage, 0, 0, a[4], a[5], a[6] - a[4], a[7] - a[5]);
     }
-    if (gl) gl.render();
+    if (gl) gl.render(changed);
     redraw = false;
     const figures = page.figures;
     const now = performance.now();

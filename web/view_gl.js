@@ -33,7 +33,7 @@ window.PlonkViewGl = (function () {
   // The canvas's drawing, or null where the browser has no WebGL (the page then draws in 2D).
   function create(canvas) {
     const options = { alpha: false, antialias: false, depth: false, stencil: false,
-                      desynchronized: true, preserveDrawingBuffer: false, powerPreference: 'low-power' };
+                      desynchronized: true, preserveDrawingBuffer: true, powerPreference: 'low-power' };
     let gl = null;
     try {
       gl = canvas.getContext('webgl2', options) || canvas.getContext('webgl', options);
@@ -95,11 +95,27 @@ window.PlonkViewGl = (function () {
       gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, y0, 320, y1 - y0, gl.RGBA, gl.UNSIGNED_BYTE,
                        pixels.subarray(y0 * 1280, y1 * 1280));
     }
-    function render() {
+    // Draws the canvas pixels that show the game pixels of areas ([x0, y0, x1, y1], ends
+    // excluded), or all of them: the canvas keeps what it showed, so that a picture in which
+    // the ball moved costs the shading of a few hundred pixels rather than of the whole canvas
+    // (in software, as where the browser has no GPU, a few milliseconds a picture).
+    function render(areas) {
       if (lost) return;
-      gl.viewport(0, 0, canvas.width, canvas.height);
-      gl.uniform2f(sizeAt, canvas.width, canvas.height);
-      gl.drawArrays(gl.TRIANGLES, 0, 3);
+      const w = canvas.width, h = canvas.height;
+      gl.viewport(0, 0, w, h);
+      gl.uniform2f(sizeAt, w, h);
+      if (!areas) {
+        gl.disable(gl.SCISSOR_TEST);
+        gl.drawArrays(gl.TRIANGLES, 0, 3);
+        return;
+      }
+      gl.enable(gl.SCISSOR_TEST);
+      for (const [x0, y0, x1, y1] of areas) {
+        const left = Math.max(0, Math.floor(x0 * w / 320) - 1), right = Math.min(w, Math.ceil(x1 * w / 320) + 1);
+        const top = Math.max(0, Math.floor(y0 * h / 200) - 1), bottom = Math.min(h, Math.ceil(y1 * h / 200) + 1);
+        gl.scissor(left, h - bottom, right - left, bottom - top);
+        gl.drawArrays(gl.TRIANGLES, 0, 3);
+      }
     }
     function blank() {
       pixels.fill(0);
