@@ -82,7 +82,7 @@ add('plonk.wasm', read(path.join(args.stage, 'plonk.wasm')));
 add('plonk-clip.wasm', read(path.join(args.stage, 'plonk-clip.wasm')));
 const muxers = ['mp4-muxer', 'webm-muxer'];
 for (const muxer of muxers) add(`${muxer}.js`, read(path.join(args.modules, muxer, 'build', `${muxer}.js`)));
-for (const script of ['settings.js', 'view_gl.js', 'picture.js', 'sound.js', 'touch.js', 'pad.js', 'share_link.js',
+for (const script of ['settings.js', 'picture.js', 'sound.js', 'touch.js', 'pad.js', 'share_link.js',
                       'watch.js']) {
   add(script, read(path.join(args.web, script)));
 }
@@ -106,7 +106,7 @@ add('manifest.webmanifest', Buffer.from(rename(read(path.join(args.web, 'manifes
 // index.html names every file the page loads; the sharing tags go where it marks them.
 const escape = (s) => s.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 let html = read(path.join(args.web, 'index.html')).toString();
-html = rename(html, 'index.html', '"', 'plonk.js', 'plonk.wasm', 'settings.js', 'page.js', 'view_gl.js', 'picture.js',
+html = rename(html, 'index.html', '"', 'plonk.js', 'plonk.wasm', 'settings.js', 'page.js', 'picture.js',
               'sound.js', 'touch.js', 'pad.js', 'share_link.js', 'watch.js', 'clip.js', 'icon.png',
               'icons/256.png', 'manifest.webmanifest');
 const mark = '<!-- sharing tags -->';

@@ -1,10 +1,8 @@
 // The picture: canvas#screen holds the game's own 320x200 pixels; canvas#view shows them at
-// 4:3 in device pixels, scaled as the desktop's scaler does (each game pixel flat, only the
+// 4:3 in device pixels, scaled in wasm by the desktop's scaler (each game pixel flat, only the
 // rows and columns that straddle an edge blended), so every game row and column is the same
-// size to within one device pixel at any size and device pixel ratio. Where the browser has
-// WebGL, the game's rows that changed go up as a 320x200 texture and a fragment shader scales
-// it (web/view_gl.js); without it, wasm scales and the changed rectangles go on a 2D canvas.
-// Either way, only after the game drew.
+// size to within one device pixel at any size and device pixel ratio. Only the rectangles that
+// changed are put on either canvas, and only after the game drew.
 'use strict';
 
 (function () {
@@ -17,11 +15,7 @@
   const screenContext = screen.getContext('2d');
   // Desynchronized: the shown picture goes to the display on its own, without a commit of the
   // page's layers at each frame (about a tenth less CPU for the whole browser).
-  const gl = window.PlonkViewGl ? PlonkViewGl.create(view) : null;
-  const viewContext = gl ? null : view.getContext('2d', { alpha: false, desynchronized: true });
-  // (Wasm's scaler draws nothing the page shows when the shader scales.)
-  const scaledSize = (w, h) => (gl ? [1, 1] : [w, h]);
-  let redraw = false;  // the shown canvas was cleared (a new size): drawn whole at the next picture
+  const viewContext = view.getContext('2d', { alpha: false, desynchronized: true });
   let screenImage = null, viewImage = null;  // views of the wasm memory, remade when it grows
   let pending = false;
   let firstFrameAt = 0;
@@ -51,9 +45,8 @@
       view.width = w;
       view.height = h;
       viewImage = null;
-      redraw = true;
       if (page.ready) {
-        Module._plonk_web_view(...scaledSize(w, h));
+        Module._plonk_web_view(w, h);
         ask();
       }
     }
@@ -77,7 +70,7 @@
                                                         320 * 200 * 4), 320, 200);
       viewImage = null;
     }
-    if (!gl && (!viewImage || viewImage.data.buffer !== heap)) {
+    if (!viewImage || viewImage.data.buffer !== heap) {
       viewImage = new ImageData(new Uint8ClampedArray(heap, Module._plonk_web_shown_pixels(),
                                                       view.width * view.height * 4),
                                 view.width, view.height);
@@ -90,21 +83,14 @@
     if (!page.ready || page.ended) return;
     // (A recording being watched has its own picture; watch.js.)
     const count = (Module._plonk_web_watch_frame || Module._plonk_web_frame)();
-    if (count === 0 && !(gl && redraw)) return;
+    if (count === 0) return;
     images();
     const areas = new Int32Array(Module.HEAPU8.buffer, Module._plonk_web_areas(), 8 * count);
-    const changed = redraw ? null : [];
     for (let i = 0; i < count; ++i) {
       const a = areas.subarray(8 * i, 8 * i + 8);
       screenContext.putImageData(screenImage, 0, 0, a[0], a[1], a[2] - a[0], a[3] - a[1]);
-      if (gl) {
-        gl.upload(screenImage.data, a[1], a[3]);
-        if (changed) changed.push([a[0], a[1], a[2], a[3]]);
-      }
-      else viewContext.putImageData(viewImage, 0, 0, a[4], a[5], a[6] - a[4], a[7] - a[5]);
+      viewContext.putImageData(viewImage, 0, 0, a[4], a[5], a[6] - a[4], a[7] - a[5]);
     }
-    if (gl) gl.render(changed);
-    redraw = false;
     const figures = page.figures;
     const now = performance.now();
     if (firstFrameAt === 0) {
@@ -185,26 +171,19 @@
   if (window.plonkTest) window.plonkTest.draw = draw;
   page.on('picture', ask);
   page.on('ready', () => {
-    Module._plonk_web_view(...scaledSize(view.width, view.height));
+    Module._plonk_web_view(view.width, view.height);
     ask();
   });
-  // The shown picture's pixels as the display gets them, top row first (for the tests).
+  // The shown picture's pixels, top row first (for the tests).
   if (window.plonkTest) {
-    window.plonkTest.viewPixels = () => {
-      if (gl) return gl.read();
-      return viewContext.getImageData(0, 0, view.width, view.height).data;
-    };
+    window.plonkTest.viewPixels = () => viewContext.getImageData(0, 0, view.width, view.height).data;
   }
 
   // After the end: the picture blank under the end panel.
   page.on('ended', () => {
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, screen.width, screen.height);
-    if (gl) {
-      gl.blank();
-    } else {
-      viewContext.fillStyle = '#000';
-      viewContext.fillRect(0, 0, view.width, view.height);
+    for (const [canvas, context] of [[screen, screenContext], [view, viewContext]]) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
     }
   });
 })();
