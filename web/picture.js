@@ -174,6 +174,10 @@
     Module._plonk_web_view(view.width, view.height);
     ask();
   });
+  // The shown picture's pixels, top row first (for the tests).
+  if (window.plonkTest) {
+    window.plonkTest.viewPixels = () => viewContext.getImageData(0, 0, view.width, view.height).data;
+  }
 
   // After the end: the picture blank under the end panel.
   page.on('ended', () => {

@@ -549,7 +549,7 @@ async function checkPicture(page, port) {
     const got = await page.evaluate(() => {
       plonkTest.draw();
       const v = document.getElementById('view'), s = document.getElementById('screen');
-      const vd = v.getContext('2d').getImageData(0, 0, v.width, v.height).data;
+      const vd = plonkTest.viewPixels();
       const sd = s.getContext('2d').getImageData(0, 0, 320, 200).data;
       let wrong = 0;
       for (let y = 0; y < 200; ++y) {
