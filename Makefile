@@ -9,28 +9,52 @@ endif
 # ctest runs as many tests at once as the machine has cores; Ninja builds likewise.
 export CTEST_PARALLEL_LEVEL ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps play test asan tsan bench soak soak-window random-play fuzz package format tidy clean web web-build web-serve \
-  docs-media windows windows-test
+.PHONY: deps play play-build install uninstall test asan tsan bench soak soak-window random-play fuzz package format tidy clean web web-build web-serve \
+  docs-media windows windows-reproducible windows-test
 
 deps:
 	@bash tools/deps.sh
 
-# Only what playing needs: SDL2, libpng, the compiler and CMake; the game alone is built.
-play:
+# Only what playing needs: SDL2, libpng, giflib, the compiler and CMake; the game and the
+# runner are built.
+play: play-build
+	./build/play/app/plonk
+play-build:
 	@bash tools/deps.sh play
 	cmake --preset play
 	cmake --build --preset play
-	./build/play/app/plonk
+
+# plonk and plonk-replay, their man pages, the desktop entry, the icons and the metainfo, under
+# PREFIX (bin/, share/); uninstall removes exactly what install puts there.
+# sudo make install PREFIX=/usr/local installs them for everyone.
+PREFIX ?= $(HOME)/.local
+install: play-build
+	bash tools/install.sh install build/play "$(PREFIX)"
+uninstall:
+	bash tools/install.sh uninstall build/play "$(PREFIX)"
 
 test: deps
 	cmake --workflow --preset $(TEST_PRESET)
 
-# The game in a web page: a static folder, build/web, for any web server.
+# The game in a web page: a static folder, build/web, for any web server. With
+# PUBLIC_URL=https://example.org/plonk/ (where it is published) the page gets absolute sharing
+# tags and a picture of the title screen, which the runner makes first.
+PUBLIC_URL ?=
+# (Debian's python3, which has Pillow: python3-pil.)
+SHARE_PICTURE := build/web-share/share.png
 web:
 	@bash tools/deps.sh web
+	$(if $(PUBLIC_URL),@bash tools/deps.sh build)
 	@$(MAKE) --no-print-directory web-build
 web-build:
-	cmake --preset web
+ifneq ($(PUBLIC_URL),)
+	cmake --preset release
+	cmake --build --preset release --target plonk-replay
+	/usr/bin/python3 tools/share_picture.py build/release/app/plonk-replay $(SHARE_PICTURE)
+endif
+	bash web/install.sh
+	cmake --preset web -DPLONK_PUBLIC_URL="$(PUBLIC_URL)" \
+	  -DPLONK_SHARE_IMAGE="$(if $(PUBLIC_URL),$(CURDIR)/$(SHARE_PICTURE))"
 	cmake --build --preset web
 	@echo "web: the page is in build/web (make web-serve serves it)"
 # make web-serve PORT=8001 HOST=0.0.0.0 to serve it elsewhere.
@@ -40,7 +64,8 @@ web-serve:
 	@test -f build/web/index.html || $(MAKE) --no-print-directory web
 	node web/serve.js build/web $(PORT) $(HOST)
 
-asan: deps
+asan:
+	@bash tools/deps.sh clang
 	cmake --workflow --preset asan
 
 # The threads' shared state under ThreadSanitizer: the host tests, the SDL tests and the window.
@@ -72,9 +97,11 @@ random-play: deps
 	cmake --build --preset release --target plonk_game_tests
 	PLONK_RANDOM_PLAY_SEEDS=$(SEEDS) ./build/release/tests/plonk_game_tests --gtest_filter='RandomPlay.*'
 
-# The script reader under libFuzzer (clang 14) for FUZZ_SECONDS.
+# The script reader and the watch's reader under libFuzzer (clang 14), side by side, for
+# FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz:
+	@bash tools/deps.sh clang
 	bash tools/fuzz.sh $(FUZZ_SECONDS)
 
 # The README's pictures, replayed from docs/demo.txt: the same bytes on every run.
@@ -108,6 +135,10 @@ windows:
 	cmake --preset windows
 	cmake --build --preset windows
 	bash tools/windows/package.sh
+# The same zip again from a second build of the programs in another folder, byte for byte.
+windows-reproducible:
+	@test -f build/windows/build/app/plonk.exe || $(MAKE) --no-print-directory windows
+	bash tools/windows/check_reproducible.sh
 windows-test:
 	@test -f build/windows/build/app/plonk.exe || $(MAKE) --no-print-directory windows
 	cmake --preset $(TEST_PRESET)

@@ -16,6 +16,7 @@
 #include "os/os.hpp"
 #include "recording/recording_format.hpp"
 #include "replay/runner.hpp"
+#include "replay/videos.hpp"
 #include "script/script.hpp"
 #include "version.hpp"
 
@@ -24,9 +25,7 @@ namespace {
 constexpr int kBadUse = 2;
 constexpr int kOutputFailed = 1;
 
-void Complain(const std::string& message) {
-  std::cerr << "plonk-replay: " << message << std::endl;
-}
+using plonk::Complain;
 
 // The whole script, as bytes; "-" is standard input.
 std::optional<std::string> ReadScript(const std::string& name) {
@@ -67,8 +66,8 @@ constexpr char kHelp[] =
     "Runs the game on a virtual clock, with no window and no sound device, driven by the key\n"
     "presses of SCRIPT (a file, or - for standard input), and writes what a player would have\n"
     "seen and heard into OUTDIR, which is created if missing: NAME.png screenshots, NAME.json\n"
-    "states, NAME.gif films, tones.txt and, with a sound line, sound.wav. The last line on\n"
-    "standard output says how the run ended.\n"
+    "states, NAME.gif films, NAME.mp4 videos, tones.txt and, with a sound line, sound.wav.\n"
+    "The last line on standard output says how the run ended.\n"
     "\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
@@ -134,6 +133,8 @@ int Run(int argc, char** argv) {
   plonk::Script script;
   try {
     script = plonk::ParseScript(readable.text);
+    plonk::CheckVideos(script);
+    plonk::CheckRunLimits(script);  // before anything is written
   } catch (const plonk::ScriptError& error) {
     Complain(error.what());
     return kBadUse;
@@ -155,6 +156,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   plonk::PrepareStandardStreams();
+  plonk::SetProgramName("plonk-replay");
   plonk::ProgramArguments arguments(argc, argv);
   try {
     return Run(arguments.Count(), arguments.Values());

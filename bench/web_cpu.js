@@ -1,6 +1,7 @@
 // Where the page's CPU goes while the game plays by itself in headless Chromium.
 //   node bench/web_cpu.js [--site build/web] [--chromium chromium] [--seconds 60]
-//                         [--settle 3] [--query test] [--away yes] [--runs 1]
+//                         [--settle 3] [--query test] [--away yes] [--runs 1] [--pair SITE]
+//                         [--settings JSON]
 // Serves the page (web/serve.js), leaves the title, switches autoplay on (Alt held while 2 5 0
 // is typed on the keypad), lets it settle and then reads the CPU time of every Chromium process
 // from /proc at the start and end of the window, by kind (browser, renderer, GPU, audio and
@@ -10,7 +11,13 @@
 // (bash tests/web/install.sh). --query adds to the address (e.g. test&nopause); --away yes
 // measures the page paused (the window's focus lost) instead. --runs repeats the whole run (a
 // fresh browser each time, and another game: the game seeds its serves from the clock) and ends
-// with the median and range.
+// with the median and range. --pair SITE makes each run a pair: that other build of the page
+// (today's main, say) and --site, one after the other, the order swapped from pair to pair, as
+// this machine's speed drifts over minutes and only runs close in time compare; it ends with
+// each pair's figures side by side and their ratios. Every run also gives the intervals between
+// the pictures put on the shown canvas (median, 90th and 99th percentile, standard deviation),
+// read the same way whichever build it is. --settings puts the page's settings in its storage
+// first (e.g. '{"savePower":true}'; a build without the setting ignores it).
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -20,7 +27,8 @@ const root = path.resolve(__dirname, '..');
 const { sleep, startServer, launchChromium } = require(path.join(root, 'tests/web/harness.js'));
 
 const args = { site: path.join(root, 'build/web'), chromium: 'chromium', seconds: '60',
-               settle: '3', query: 'test', away: 'no', runs: '1' };
+               settle: '3', query: 'test', away: 'no', runs: '1', pair: '',
+               settings: '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in args) || i + 1 >= process.argv.length) {
@@ -34,13 +42,23 @@ if (!(seconds > 0) || !(settle >= 0)) {
   console.error('web_cpu: --seconds and --settle take a number of seconds');
   process.exit(2);
 }
+if (args.settings) {
+  try {
+    JSON.parse(args.settings);
+  } catch (e) {
+    console.error(`web_cpu: --settings takes the settings as JSON: ${args.settings}`);
+    process.exit(2);
+  }
+}
 if (!Number.isInteger(runs) || runs < 1) {
   console.error('web_cpu: --runs takes a whole number of runs, 1 or more');
   process.exit(2);
 }
-if (!fs.existsSync(path.join(args.site, 'index.html'))) {
-  console.error(`web_cpu: no page in ${args.site} (make web)`);
-  process.exit(2);
+for (const site of [args.site, args.pair].filter((s) => s)) {
+  if (!fs.existsSync(path.join(site, 'index.html'))) {
+    console.error(`web_cpu: no page in ${site} (make web)`);
+    process.exit(2);
+  }
 }
 const ticksPerSecond = 100;  // USER_HZ, the unit of /proc/*/stat's times
 
@@ -109,14 +127,48 @@ function byKind(before, after) {
   return out;
 }
 
-async function run() {
-  const { server, port } = await startServer(args.site);
+// Put on every page before its scripts: the instants at which the shown canvas gets a picture
+// (pixels put on a 2D canvas or uploaded to a WebGL texture; one picture's several rectangles
+// count once).
+function hookPictures() {
+  const times = [];
+  window.plonkBenchShown = times;
+  const note = (canvas) => {
+    if (!canvas || canvas.id !== 'view') return;
+    const t = performance.now();
+    if (!times.length || t - times[times.length - 1] > 1) times.push(t);
+  };
+  const wrap = (proto, name) => {
+    if (!proto || !proto[name]) return;
+    const original = proto[name];
+    proto[name] = function (...a) { note(this.canvas); return original.apply(this, a); };
+  };
+  wrap(window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype, 'putImageData');
+  wrap(window.WebGLRenderingContext && WebGLRenderingContext.prototype, 'texSubImage2D');
+  wrap(window.WebGL2RenderingContext && WebGL2RenderingContext.prototype, 'texSubImage2D');
+}
+// The intervals between instants: count a second, median, 90th and 99th percentile, deviation.
+function intervals(times, wall) {
+  const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+  if (gaps.length === 0) return { perSecond: 0, p50: 0, p90: 0, p99: 0, sd: 0 };
+  const at = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))];
+  const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
+  const sd = Math.sqrt(gaps.reduce((a, g) => a + (g - mean) * (g - mean), 0) / gaps.length);
+  return { perSecond: times.length / wall, p50: at(0.5), p90: at(0.9), p99: at(0.99), sd };
+}
+
+async function run(site) {
+  const { server, port } = await startServer(site);
   const browser = await launchChromium(args.chromium, {
     userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-web-cpu-')),
     viewport: { width: 960, height: 720 },
   });
   try {
     const page = await browser.newPage();
+    await page.evaluateOnNewDocument(hookPictures);
+    if (args.settings) {
+      await page.evaluateOnNewDocument((settings) => localStorage.setItem('plonk.settings', settings), args.settings);
+    }
     await page.goto(`http://127.0.0.1:${port}/?${args.query}`, { waitUntil: 'load', timeout: 30000 });
     await sleep(1500);
     await page.keyboard.press('Space');
@@ -128,16 +180,18 @@ async function run() {
     await sleep(settle * 1000);
     const pid = browser.process().pid;
     const waits = () => page.evaluate(() => (window.plonkTest ? plonkTest.waits() : null));
+    const shownSoFar = () => page.evaluate(() => ((window.plonkBenchShown && plonkBenchShown.length) || !window.plonkTest ? (window.plonkBenchShown || []) : plonkTest.figures.shownAt).slice());
     const start = { wall: Date.now(), procs: processes(pid), task: (await page.metrics()).TaskDuration,
-                    waits: await waits() };
+                    waits: await waits(), shown: (await shownSoFar()).length };
     await sleep(seconds * 1000);
     const end = { wall: Date.now(), procs: processes(pid), task: (await page.metrics()).TaskDuration,
-                  waits: await waits() };
+                  waits: await waits(), shown: await shownSoFar() };
     const wall = (end.wall - start.wall) / 1000;
     const kinds = byKind(start.procs, end.procs);
     const total = Object.values(kinds).reduce((a, b) => a + b, 0);
     const pct = (s) => `${(100 * s / wall).toFixed(1)}%`;
-    console.log(`web_cpu: ${wall.toFixed(1)} s of autoplay${args.away === 'yes' ? ', paused' : ''}, ?${args.query}`);
+    const frames = intervals(end.shown.slice(start.shown), wall);
+    console.log(`web_cpu: ${site}: ${wall.toFixed(1)} s of autoplay${args.away === 'yes' ? ', paused' : ''}, ?${args.query}`);
     console.log(`  all Chromium processes: ${pct(total)} of a core`);
     for (const [kind, s] of Object.entries(kinds).sort((a, b) => b[1] - a[1])) {
       if (s <= 0) continue;
@@ -150,16 +204,43 @@ async function run() {
       const w = end.waits;
       console.log(`  waits: ${w.count - start.waits.count} timed in the window; lateness so far p50 ${w.p50} ms, p99 ${w.p99} ms, max ${w.max.toFixed(2)} ms`);
     }
-    return { total: 100 * total / wall, main: 100 * (end.task - start.task) / wall };
+    console.log(`  pictures: ${frames.perSecond.toFixed(1)} a second; intervals median ${frames.p50.toFixed(1)} ms, p90 ${frames.p90.toFixed(1)} ms, p99 ${frames.p99.toFixed(1)} ms, deviation ${frames.sd.toFixed(1)} ms`);
+    return { total: 100 * total / wall, main: 100 * (end.task - start.task) / wall, frames };
   } finally {
     await browser.close();
     server.kill();
   }
 }
 
+const median = (v) => {
+  v = v.slice().sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+};
+
+async function pairs() {
+  const rows = [];
+  for (let i = 0; i < runs; ++i) {
+    // (The order swapped from pair to pair, so that neither side always runs first.)
+    const order = i % 2 === 0 ? ['pair', 'site'] : ['site', 'pair'];
+    const got = {};
+    for (const side of order) got[side] = await run(args[side]);
+    rows.push(got);
+  }
+  const f = (r) => `${r.total.toFixed(1)}% / ${r.main.toFixed(1)}%, ${r.frames.perSecond.toFixed(1)} a second, ` +
+                   `median ${r.frames.p50.toFixed(1)} p90 ${r.frames.p90.toFixed(1)} p99 ${r.frames.p99.toFixed(1)} sd ${r.frames.sd.toFixed(1)} ms`;
+  console.log(`web_cpu: ${runs} pairs (all Chromium processes / the page's main thread, of a core; the pictures): ${args.pair} against ${args.site}`);
+  rows.forEach((r, i) => {
+    console.log(`  pair ${i + 1}: ${f(r.pair)}  against  ${f(r.site)}  (ratio ${(r.site.total / r.pair.total).toFixed(2)} / ${(r.site.main / r.pair.main).toFixed(2)})`);
+  });
+  const ratios = (key) => rows.map((r) => r.site[key] / r.pair[key]);
+  console.log(`web_cpu: median ratio ${median(ratios('total')).toFixed(2)} for all Chromium processes (${Math.min(...ratios('total')).toFixed(2)}-${Math.max(...ratios('total')).toFixed(2)}), ` +
+              `${median(ratios('main')).toFixed(2)} for the page's main thread (${Math.min(...ratios('main')).toFixed(2)}-${Math.max(...ratios('main')).toFixed(2)})`);
+}
+
 async function main() {
+  if (args.pair) return pairs();
   const results = [];
-  for (let i = 0; i < runs; ++i) results.push(await run());
+  for (let i = 0; i < runs; ++i) results.push(await run(args.site));
   if (runs === 1) return;
   const summary = (key) => {
     const v = results.map((r) => r[key]).sort((a, b) => a - b);

@@ -29,6 +29,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PLONK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The videos open FFmpeg's libraries by name when one is written, so dpkg-shlibdeps does not
+# see them; the game plays without them, and a video says what is missing.
+if(PLONK_HAVE_VIDEO)
+  string(REGEX MATCH "^[0-9]+" _plonk_avcodec "${FFMPEG_libavcodec_VERSION}")
+  string(REGEX MATCH "^[0-9]+" _plonk_avformat "${FFMPEG_libavformat_VERSION}")
+  string(REGEX MATCH "^[0-9]+" _plonk_avutil "${FFMPEG_libavutil_VERSION}")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "libavcodec${_plonk_avcodec} | libavcodec-extra${_plonk_avcodec}, libavformat${_plonk_avformat}, libavutil${_plonk_avutil}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

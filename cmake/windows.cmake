@@ -13,5 +13,11 @@ target_compile_definitions(PkgConfig::SDL2 INTERFACE SDL_MAIN_HANDLED)
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 # localtime_r, which MinGW's time.h gives with the POSIX thread-safe functions.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
-# No link time in the executables, so the same sources give the same files.
+# No link time and no build folder's path in the executables (file names in assertions), so
+# the same sources give the same files wherever they are built.
 add_link_options(-static -Wl,--no-insert-timestamp)
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+if(PLONK_WINDOWS_DEPS)
+  add_compile_options(-ffile-prefix-map=${PLONK_WINDOWS_DEPS}=deps)
+endif()

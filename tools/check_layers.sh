@@ -16,6 +16,7 @@ declare -A library_headers=(
   [emscripten]='^(emscripten\.h|emscripten/.*)$'
   [png]='^(png\.h|pngconf\.h)$'
   [gif]='^gif_lib\.h$'
+  [ffmpeg]='^(libavcodec|libavformat|libavutil)/.*$'
   [windows]='^(windows|io|shellapi|shlobj|knownfolders)\.h$'
 )
 

@@ -23,16 +23,18 @@
   // As large as the page allows below the bar at 4:3, in a whole multiple of 320x240 device
   // pixels when that is nearly as large (no edge then needs blending), placed on whole device
   // pixels so that the compositor copies it rather than resampling it.
+  // The room for it is between the bar and what lies under it, or what touch.js gives
+  // (page.room: beside the buttons on a phone held sideways, and always the largest size there).
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const top = bar.offsetHeight;
-    const under = below.offsetHeight || 0;
-    const width = Math.max(1, window.innerWidth);
-    const height = Math.max(1, window.innerHeight - top - under);
+    const room = page.room ? page.room() : { left: 0, top: bar.offsetHeight, width: window.innerWidth,
+      height: window.innerHeight - bar.offsetHeight - (below.offsetHeight || 0), largest: false };
+    const width = Math.max(1, room.width), height = Math.max(1, room.height), top = room.top;
     const fit = Math.min(width * ratio / 320, height * ratio / 240);
-    const scale = Math.floor(fit) >= 1 && Math.floor(fit) >= 0.8 * fit ? Math.floor(fit) : fit;
+    const whole = !room.largest && Math.floor(fit) >= 1 && Math.floor(fit) >= 0.8 * fit;
+    const scale = whole ? Math.floor(fit) : fit;
     const w = Math.max(1, Math.floor(320 * scale)), h = Math.max(1, Math.floor(240 * scale));
-    const left = Math.round((width * ratio - w) / 2) / ratio;
+    const left = (Math.round(room.left * ratio) + Math.round((width * ratio - w) / 2)) / ratio;
     const y = (Math.round(top * ratio) + Math.round((height * ratio - h) / 2)) / ratio;
     picture.style.left = left + 'px';
     picture.style.top = y + 'px';
@@ -91,44 +93,91 @@
     }
     const figures = page.figures;
     const now = performance.now();
-    lastDrawn = now;
     if (firstFrameAt === 0) {
       figures.firstFrameMs = firstFrameAt = now;
       document.getElementById('loading').hidden = true;
     }
     figures.pictureLagMs += now - Module._plonk_web_changed_ms();
     ++figures.frames;
+    // (The instants of the latest pictures shown, for the tests.)
+    if (page.testing) {
+      figures.shownAt.push(now);
+      if (figures.shownAt.length > 4000) figures.shownAt.splice(0, 2000);
+    }
   }
-  // The game drew: the picture goes on the canvases when the game sleeps, in the same task (the
-  // shown canvas is desynchronized, so that costs the page no frame of its own, where an
-  // animation frame costs a commit of the page's layers each time). In play the game draws
-  // 80-100 pictures a second, and each one shown costs the browser a frame of its own, about
-  // 1.5 ms over its processes whatever its size (together half of the page's CPU). So pictures
-  // are held to one in 25 ms: in play one goes up every 30 ms, every third of the game's, evenly.
-  // "Smoother motion" holds them to one in 16 ms, a frame of a 60 Hz display: every other one,
-  // every 20 ms. A picture that soon after the last waits for the game's next sleep, unless
-  // that is later still.
-  const frameMs = () => (window.plonkSettings && plonkSettings.smooth() ? 16 : 25);
+  // The game drew: its picture goes on the canvases at the display's next refresh, so that
+  // motion is paced to the display as on the desktop: about 60 a second on a 60 Hz display,
+  // every one the game drew by then (the game draws 80-100 a second in play, so some are
+  // overtaken before the display could show them). Only a changed picture asks for a refresh,
+  // so none is shown twice and a still picture costs nothing. "Save power" in the settings
+  // shows about 30 a second instead, as the game sleeps (below).
+  const savePower = () => window.plonkSettings && plonkSettings.savePower && plonkSettings.savePower();
+  const savePowerMs = 29;  // (every third of the game's pictures in play, 30.6 ms apart)
   let lastDrawn = -Infinity;
-  function ask() {
-    if (pending) return;
-    pending = true;
-    // (Not drawn by the game: a new size, the first picture.)
-    if (!Module.plonkRunning) queueMicrotask(draw);
+  function onRefresh() {
+    asked = false;
+    ++page.figures.refreshes;
+    if (!pending || savePower()) return;
+    lastDrawn = performance.now();
+    draw();
   }
+  // "Save power" asks for no refreshes at all (each costs the browser a little even when it
+  // shows nothing): the picture goes up as the game sleeps, in the same task, at most one in
+  // savePowerMs, unless the game wakes only later still. In play the game draws one every
+  // 10-12 ms, so every third goes up, evenly.
   page.on('ran', (nextWakeMs) => {
-    if (!pending) return;
-    const now = performance.now(), least = frameMs();
-    if (now - lastDrawn >= least || nextWakeMs - lastDrawn > 1.5 * least) draw();
+    if (!pending || !savePower()) return;
+    const now = performance.now();
+    if (now - lastDrawn >= savePowerMs || nextWakeMs - lastDrawn > 1.5 * savePowerMs) {
+      lastDrawn = now;
+      draw();
+    }
   });
+  // The refreshes come from a worker's animation frames: the page's own would make the browser
+  // lay out, paint and commit the page at each one (half again the page's CPU), where the
+  // shown canvas, desynchronized, reaches the display without that. The worker is asked for the
+  // next refresh and posts the page a message then. Without such a worker, the page's own
+  // frames.
+  let asked = false;
+  const refreshes = (() => {
+    try {
+      const source = 'let asked = false; onmessage = () => { if (asked) return; asked = true; ' +
+                     'requestAnimationFrame(() => { asked = false; postMessage(0); }); };';
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      worker.onmessage = onRefresh;
+      return worker;
+    } catch (e) {
+      return null;
+    }
+  })();
+  // (A worker without animation frames says so at once: it then stands down.)
+  let workerFrames = !!refreshes;
+  if (refreshes) {
+    refreshes.onerror = () => { workerFrames = false; if (asked) askRefresh(); };
+  }
+  function askRefresh() {
+    asked = true;
+    if (workerFrames) refreshes.postMessage(0);
+    else requestAnimationFrame(onRefresh);
+  }
+  function ask() {
+    pending = true;
+    // (Not drawn by the game, with "Save power": a new size, the first picture.)
+    if (savePower() && !Module.plonkRunning) queueMicrotask(() => { if (pending) draw(); });
+    if (!asked && !savePower()) askRefresh();
+  }
   page.drawNow = draw;
-  // Puts the game's latest picture on the canvases now, not at the next animation frame.
+  // Puts the game's latest picture on the canvases now, not at the next refresh.
   if (window.plonkTest) window.plonkTest.draw = draw;
   page.on('picture', ask);
   page.on('ready', () => {
     Module._plonk_web_view(view.width, view.height);
     ask();
   });
+  // The shown picture's pixels, top row first (for the tests).
+  if (window.plonkTest) {
+    window.plonkTest.viewPixels = () => viewContext.getImageData(0, 0, view.width, view.height).data;
+  }
 
   // After the end: the picture blank under the end panel.
   page.on('ended', () => {

@@ -1,7 +1,7 @@
-// The page's settings: the volume, the game's keys, the pause while away and smoother motion,
+// The page's settings: the volume, the game's keys, the pause while away and saving power,
 // in a small panel behind a button, kept in the browser (localStorage) with a "Reset" to the
 // defaults. Loaded before page.js, which asks plonkSettings for the sound's gain, a key's
-// binding and whether to pause while away (picture.js, whether to show more pictures). The game only ever gets its own keys, so a recording is the same whatever
+// binding and whether to pause while away (picture.js, whether to show fewer pictures). The game only ever gets its own keys, so a recording is the same whatever
 // the bindings.
 'use strict';
 
@@ -19,7 +19,7 @@
     { name: 'Backspace', label: 'Restart', codes: ['Backspace'], code: 'Backspace', key: 'Backspace' },
     { name: 'Escape', label: 'Leave', codes: ['Escape'], code: 'Escape', key: 'Escape' },
   ];
-  const defaults = { volume: 100, pauseAway: true, smooth: false, keys: {} };
+  const defaults = { volume: 100, pauseAway: true, savePower: false, keys: {} };
 
   function load() {
     let saved = {};
@@ -42,7 +42,7 @@
         }
       }
     }
-    return { volume: volume, pauseAway: saved.pauseAway !== false, smooth: saved.smooth === true, keys: keys };
+    return { volume: volume, pauseAway: saved.pauseAway !== false, savePower: saved.savePower === true, keys: keys };
   }
   let settings = load();
   function save() {
@@ -71,6 +71,15 @@
     return null;
   }
 
+  // A key as the settings name it: the letter or digit itself, else the browser's name for it
+  // (ArrowLeft, Enter, Backspace).
+  function keyName(code) {
+    const m = /^(?:Key|Digit)(.)$/.exec(code);
+    if (m) return m[1];
+    const pad = /^Numpad(\d)$/.exec(code);
+    return pad ? `Keypad ${pad[1]}` : code;
+  }
+
   // The synthesiser's output level: the square of the fraction, 1 at full volume, as the
   // desktop game's.
   function gain() {
@@ -87,7 +96,10 @@
     #settings.inCorner { position: static; opacity: 1; }
     #settingsPanel { position: fixed; right: 8px; top: 40px; z-index: 10; background: #111;
                      color: #ccc; border: 1px solid #555; border-radius: 6px; padding: 12px;
-                     font: 14px/1.4 sans-serif; min-width: 250px; }
+                     font: 14px/1.4 sans-serif; min-width: 250px; box-sizing: border-box;
+                     max-width: calc(100vw - 16px); max-height: calc(100% - 48px); overflow-y: auto;
+                     overscroll-behavior: contain; }
+    body.touch #settingsPanel { top: 8px; max-height: calc(100% - 16px); }
     #settingsPanel[hidden] { display: none; }
     #settingsPanel table { border-collapse: collapse; margin: 6px 0; width: 100%; }
     #settingsPanel td { padding: 2px 4px; }
@@ -95,6 +107,12 @@
                             border-radius: 4px; padding: 2px 8px; }
     #settingsPanel button.waiting { border-color: #fc6; color: #fc6; }
     #settingsPanel .row { display: flex; gap: 8px; align-items: center; margin: 4px 0; }
+    #settingsPanel label.row { cursor: pointer; }
+    /* A finger's size on touch screens: every control at least 44 px. */
+    body.touch #settingsPanel button { min-height: 44px; min-width: 44px; }
+    body.touch #settingsPanel label.row { min-height: 44px; }
+    body.touch #settingsPanel input[type=checkbox] { width: 24px; height: 24px; }
+    body.touch #settingsPanel input[type=range] { height: 44px; flex: 1; }
     #settingsNote { color: #fc6; min-height: 1.4em; }`;
   document.head.appendChild(style);
 
@@ -107,14 +125,14 @@
   const panel = document.createElement('div');
   panel.id = 'settingsPanel';
   panel.hidden = true;
+  panel.setAttribute('role', 'dialog');
+  panel.setAttribute('aria-label', 'Settings');
   panel.innerHTML = `
     <div class="row"><label for="settingsVolume">Volume</label>
       <input id="settingsVolume" type="range" min="0" max="100" step="1">
       <span id="settingsVolumeText"></span></div>
-    <div class="row"><input id="settingsPause" type="checkbox">
-      <label for="settingsPause">Pause when away</label></div>
-    <div class="row"><input id="settingsSmooth" type="checkbox">
-      <label for="settingsSmooth">Smoother motion (more CPU)</label></div>
+    <label class="row"><input id="settingsPause" type="checkbox"> Pause when away</label>
+    <label class="row"><input id="settingsSavePower" type="checkbox"> Save power (30 pictures a second)</label>
     <table id="settingsKeys"></table>
     <div id="settingsNote"></div>
     <div class="row"><button id="settingsReset">Reset</button>
@@ -122,7 +140,7 @@
   const volume = panel.querySelector('#settingsVolume');
   const volumeText = panel.querySelector('#settingsVolumeText');
   const pause = panel.querySelector('#settingsPause');
-  const smooth = panel.querySelector('#settingsSmooth');
+  const savePower = panel.querySelector('#settingsSavePower');
   const table = panel.querySelector('#settingsKeys');
   const note = panel.querySelector('#settingsNote');
   let waiting = null;  // the game key whose new key the next key press gives
@@ -131,21 +149,26 @@
     volume.value = settings.volume;
     volumeText.textContent = String(settings.volume);
     pause.checked = settings.pauseAway;
-    smooth.checked = settings.smooth;
+    savePower.checked = settings.savePower;
+    // (The key buttons are made afresh: the one that had the focus gets it back.)
+    const active = document.activeElement;
+    const focusedKey = active && table.contains(active) ? active.dataset.key : null;
     table.textContent = '';
     for (const g of gameKeys) {
       const row = table.insertRow();
       row.insertCell().textContent = g.label;
       const b = document.createElement('button');
       b.dataset.key = g.name;
-      b.textContent = waiting === g ? 'press a key' : codesOf(g).join(', ');
+      // Named by the game's words: "Left: ArrowLeft".
+      b.textContent = `${g.name}: ${waiting === g ? 'press a key' : codesOf(g).map(keyName).join(', ')}`;
       if (waiting === g) b.className = 'waiting';
       b.addEventListener('click', () => {
         waiting = waiting === g ? null : g;
-        note.textContent = waiting ? 'Press the new key for ' + g.label + ' (Escape: keep it)' : '';
+        note.textContent = waiting ? `Press the new key for ${g.name} (Escape: keep it)` : '';
         show();
       });
       row.insertCell().appendChild(b);
+      if (g.name === focusedKey) b.focus({ preventScroll: true });
     }
   }
   volume.addEventListener('input', () => {
@@ -157,37 +180,50 @@
     settings.pauseAway = pause.checked;
     save();
   });
-  smooth.addEventListener('change', () => {
-    settings.smooth = smooth.checked;
+  savePower.addEventListener('change', () => {
+    settings.savePower = savePower.checked;
     save();
   });
   panel.querySelector('#settingsReset').addEventListener('click', () => {
-    settings = { volume: defaults.volume, pauseAway: defaults.pauseAway, smooth: defaults.smooth, keys: {} };
+    settings = { volume: defaults.volume, pauseAway: defaults.pauseAway, savePower: defaults.savePower, keys: {} };
     try { localStorage.removeItem(storageKey); } catch (e) { /* as in save */ }
     waiting = null;
     note.textContent = '';
     show();
   });
-  function close() {
+  // While the panel is open the game stands still, as while the player is away, and goes on
+  // when it closes. From the keyboard the focus goes into the panel and back to its button; a
+  // click gives the keys back to the game.
+  const page = () => window.plonkPage;
+  function open() {
+    panel.hidden = false;
+    show();
+    if (page()) page().hold('settings', true);
+    volume.focus({ preventScroll: true });
+  }
+  function close(byKeyboard) {
     panel.hidden = true;
     waiting = null;
     note.textContent = '';
+    if (page()) page().hold('settings', false);
+    if (byKeyboard) button.focus({ preventScroll: true });
+    else if (page()) page().focusPicture();
   }
-  panel.querySelector('#settingsClose').addEventListener('click', close);
+  panel.querySelector('#settingsClose').addEventListener('click', (e) => close(e.detail === 0));
   button.addEventListener('click', (e) => {
-    if (panel.hidden) {
-      panel.hidden = false;
-      show();
-    } else {
-      close();
-    }
-    e.currentTarget.blur();
+    if (panel.hidden) open();
+    else close(e.detail === 0);
   });
 
   // While the panel is open the keys are the panel's: none reaches the game.
   function onKey(e) {
     if (panel.hidden) return;
     e.stopImmediatePropagation();
+    if (e.type === 'keydown' && e.code === 'Escape' && !waiting) {
+      e.preventDefault();
+      close(true);
+      return;
+    }
     if (e.type !== 'keydown' || !waiting) return;
     e.preventDefault();
     if (e.code === 'Escape' || !e.code) {
@@ -196,7 +232,7 @@
     } else {
       const other = boundTo(e.code);
       if (other && other !== waiting) {
-        note.textContent = e.code + ' is ' + other.label + "'s already";
+        note.textContent = `${keyName(e.code)} is ${other.name}'s already`;
         return;
       }
       if (waiting.codes.length === 1 && waiting.codes[0] === e.code) delete settings.keys[waiting.name];
@@ -228,7 +264,7 @@
     gain: gain,
     volume: () => settings.volume,
     pauseAway: () => settings.pauseAway,
-    smooth: () => settings.smooth,
+    savePower: () => settings.savePower,
     mapKey: mapKey,
     open: () => !panel.hidden,
   };

@@ -1,6 +1,9 @@
 // A recording in a link: the fragment "#r=DATA", DATA being the script's text compressed as raw
 // DEFLATE and written in base64url without padding. A reader takes it with padding too. Used by
-// the page (window.PlonkLink) and by node (require).
+// the page (window.PlonkLink) and by node (require). A link unpacks to at most maxTextBytes of
+// text, counted as it unpacks, so that a small hostile link cannot fill the page's memory (DEFLATE
+// packs a run of one letter a thousandfold); and the page makes links only of up to
+// maxLinkLength characters, what common chat programs keep whole.
 'use strict';
 
 (function (root) {
@@ -10,6 +13,10 @@
 
   // What is wrong with a link, said to the player.
   class LinkError extends Error {}
+
+  const maxTextBytes = 8 * 1024 * 1024;  // some 14 hours of a game played with the keyboard
+  const maxLinkLength = 32000;
+  const tooMuch = 'this link holds more than a recording can';
 
   function toBase64Url(bytes) {
     let out = '';
@@ -31,6 +38,9 @@
   // Throws LinkError on a letter outside the alphabet, padding anywhere but at the end, or a
   // length that no bytes have (one letter over a group of four).
   function fromBase64Url(text) {
+    // (Packed, no text grows by more than a few bytes in a thousand; more letters than that
+    // can only unpack to more than a recording can be.)
+    if (text.length > (maxTextBytes + (maxTextBytes >> 6)) / 3 * 4) throw new LinkError(tooMuch);
     const end = text.search(/=*$/);
     const letters = text.slice(0, end);
     if (text.length - end > 2 || (text.length > end && text.length % 4 !== 0)) {
@@ -61,21 +71,47 @@
     return new Uint8Array(await new Response(piped).arrayBuffer());
   }
 
+  // Unpacks raw DEFLATE, counting as it goes: past limit bytes it stops (and throws LinkError)
+  // without unpacking the rest.
+  async function inflate(bytes, limit) {
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      let step;
+      try {
+        step = await reader.read();
+      } catch (e) {
+        throw new LinkError('the link is damaged or cut short: its recording cannot be unpacked');
+      }
+      if (step.done) break;
+      size += step.value.length;
+      if (size > limit) {
+        reader.cancel().catch(() => {});
+        throw new LinkError(tooMuch);
+      }
+      chunks.push(step.value);
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      out.set(chunk, at);
+      at += chunk.length;
+    }
+    return out;
+  }
+
   // The DATA of a link to text.
   async function encode(text) {
     return toBase64Url(await pipe(new TextEncoder().encode(text), new CompressionStream('deflate-raw')));
   }
 
-  // The text of a link's DATA; throws LinkError when it is damaged or cut short.
-  async function decode(data) {
+  // The text of a link's DATA; throws LinkError when it is damaged or cut short, or would unpack
+  // to more than limit bytes (maxTextBytes unless told).
+  async function decode(data, limit = maxTextBytes) {
     const bytes = fromBase64Url(data);
     if (bytes.length === 0) throw new LinkError('the link holds no recording');
-    let inflated;
-    try {
-      inflated = await pipe(bytes, new DecompressionStream('deflate-raw'));
-    } catch (e) {
-      throw new LinkError('the link is damaged or cut short: its recording cannot be unpacked');
-    }
+    const inflated = await inflate(bytes, limit);
     try {
       return new TextDecoder('utf-8', { fatal: true }).decode(inflated);
     } catch (e) {
@@ -89,7 +125,8 @@
     return m ? m[1] : null;
   }
 
-  const api = { encode, decode, dataOf, toBase64Url, fromBase64Url, LinkError };
+  const api = { encode, decode, dataOf, toBase64Url, fromBase64Url, LinkError, maxTextBytes,
+                maxLinkLength };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.PlonkLink = api;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -24,12 +24,17 @@
     #watch { display: flex; flex-direction: column; align-items: stretch; gap: 6px; padding: 8px 6px 0;
              box-sizing: border-box; }
     #watch[hidden], #watch-controls[hidden] { display: none; }
-    #watch-position { font: 15px/1.2 monospace; color: #ccc; white-space: pre; text-align: center; }
+    /* (The position line has its height before its text, so that the row is laid out whole.) */
+    #watch-position { font: 15px/1.2 monospace; color: #ccc; white-space: pre; text-align: center;
+                      min-height: 1.2em; }
     #seek { width: 100%; margin: 0; height: 28px; touch-action: none; }
+    body.touch #seek { height: 44px; }
     #watch-controls { display: flex; flex-wrap: wrap; gap: 6px; justify-content: center; }
     #watch-controls button, #share-open button { font: inherit; color: #ddd; background: #222;
-      border: 1px solid #555; border-radius: 6px; padding: 8px 10px; min-width: 44px;
-      touch-action: manipulation; }
+      border: 1px solid #555; border-radius: 6px; padding: 4px 10px; min-width: 44px;
+      min-height: 44px; touch-action: manipulation; display: inline-flex; align-items: center;
+      justify-content: center; }
+    #watch-controls svg { width: 18px; height: 18px; }
     #share-open { position: fixed; left: 8px; top: 8px; display: flex; gap: 6px; }
     #share-open button { padding: 4px 8px; font-size: 13px; color: #888; background: transparent;
                          border-color: #444; opacity: 0.75; }
@@ -51,14 +56,14 @@
     <div id="watch-position"></div>
     <input id="seek" type="range" min="0" max="0" step="1" value="0" aria-label="Position in the recording">
     <div id="watch-controls">
-      <button data-code="Home" data-key="Home" title="Start (Home)">&#x23EE;</button>
+      <button data-code="Home" data-key="Home" title="Start (Home)"><svg viewBox="0 0 16 16" fill="currentColor" aria-hidden="true"><path d="M2 2h2v12H2zM14 2v12L5 8z"/></svg></button>
       <button data-code="PageUp" data-key="PageUp" title="60 s back (PageUp)">-60</button>
       <button data-code="ArrowLeft" data-key="ArrowLeft" title="5 s back (Left)">-5</button>
-      <button id="watch-pause" data-code="Space" data-key=" " title="Pause and go on (Space)">&#x23EF;</button>
+      <button id="watch-pause" data-code="Space" data-key=" " title="Pause and go on (Space)"><svg viewBox="0 0 16 16" fill="currentColor" aria-hidden="true"><path d="M1 2v12l7-6zM9 2h2.5v12H9zM13 2h2.5v12H13z"/></svg></button>
       <button data-code="Period" data-key="." title="One frame on, while paused (.)">+1f</button>
       <button data-code="ArrowRight" data-key="ArrowRight" title="5 s on (Right)">+5</button>
       <button data-code="PageDown" data-key="PageDown" title="60 s on (PageDown)">+60</button>
-      <button data-code="End" data-key="End" title="The end (End)">&#x23ED;</button>
+      <button data-code="End" data-key="End" title="The end (End)"><svg viewBox="0 0 16 16" fill="currentColor" aria-hidden="true"><path d="M12 2h2v12h-2zM2 2v12l9-6z"/></svg></button>
       <button data-code="Minus" data-key="-" title="Slower (-)">&#x2212;</button>
       <button data-code="Equal" data-key="+" title="Faster (+)">+</button>
       <button data-code="KeyT" data-key="t" title="Take over: play on from here (T)">Take over</button>
@@ -104,6 +109,19 @@
     relayout();
   }
   function relayout() { window.dispatchEvent(new Event('resize')); }
+  // A "Download recording" button after the notice's text (the next notice takes it away).
+  function offerDownload() {
+    const button = document.createElement('button');
+    button.id = 'notice-download';
+    button.textContent = 'Download recording';
+    button.addEventListener('click', () => window.plonkPage && plonkPage.downloadRecording());
+    notice.appendChild(document.createTextNode(' '));
+    notice.appendChild(button);
+    relayout();
+  }
+  // Whatever changes the height of the parts under the picture (a line of text arriving, the
+  // controls wrapping) lays the page out again, so that they are never cut off.
+  if (under && window.ResizeObserver) new ResizeObserver(relayout).observe(under);
 
   // ---- Giving the game its recording ----
   function give() {
@@ -178,8 +196,10 @@
     }
     location.replace(base);
   }
+  // (A button pressed from the keyboard keeps the focus; a click gives the keys back.)
+  const release = (e) => { if (e.detail !== 0) e.currentTarget.blur(); };
   document.getElementById('open').addEventListener('click', (e) => {
-    e.currentTarget.blur();
+    release(e);
     fileInput.click();
   });
   fileInput.addEventListener('change', () => {
@@ -208,10 +228,19 @@
     return new TextDecoder().decode(Module.HEAPU8.slice(at, at + Module._plonk_web_recording_size()));
   }
   document.getElementById('share').addEventListener('click', async (e) => {
-    e.currentTarget.blur();
+    release(e);
     if (!runtime) return;
     const link = location.origin + location.pathname + location.search + '#r=' +
                  await PlonkLink.encode(recordingText());
+    // A link longer than chat programs keep would arrive cut: the file instead.
+    if (link.length > PlonkLink.maxLinkLength) {
+      linkBox.hidden = true;
+      say(`This game is too long for a link (${link.length} characters, more than ` +
+          `${PlonkLink.maxLinkLength.toLocaleString('en')}, and chat programs cut longer ones): ` +
+          'share the recording as a file instead.', true);
+      offerDownload();
+      return;
+    }
     linkBox.value = link;
     linkBox.hidden = false;
     let copied = false;
@@ -227,6 +256,7 @@
   // A key (or a button's, a tap's) while watching; -1 when the game takes it.
   function key(kind, code, name, flags) {
     if (!runtime || !watching || live) return -1;
+    if (kind === 1) toldAfter = true;
     const at = Module._plonk_web_key_text();
     Module.HEAPU8.set(encoder.encode(code.slice(0, 30) + '\0' + name.slice(0, 30) + '\0').subarray(0, 64), at);
     const result = Module._plonk_web_watch_key(kind, flags);
@@ -237,14 +267,25 @@
     button.addEventListener('click', (e) => {
       key(1, button.dataset.code, button.dataset.key, 0);
       key(0, button.dataset.code, button.dataset.key, 0);
-      e.currentTarget.blur();
+      toldAfter = true;
+      release(e);
     });
   }
   // The seek bar: one seek per animation frame while it is dragged.
   let seekTo = null;
   let dragging = false;
+  // (Dragged, it gives the keys back; moved by its arrow keys, it keeps the focus.)
+  let seekByPointer = false;
+  seek.addEventListener('pointerdown', () => { seekByPointer = true; });
   seek.addEventListener('input', () => { dragging = true; seekTo = Number(seek.value); });
-  seek.addEventListener('change', () => { dragging = false; seekTo = Number(seek.value); applySeek(); seek.blur(); });
+  seek.addEventListener('change', () => {
+    dragging = false;
+    seekTo = Number(seek.value);
+    applySeek();
+    toldAfter = true;
+    if (seekByPointer) seek.blur();
+    seekByPointer = false;
+  });
   function applySeek() {
     if (seekTo === null || !watching || live) return;
     Module._plonk_web_watch_seek(seekTo);
@@ -273,10 +314,31 @@
       if (!dragging && seekTo === null && !live) seek.value = String(v[1]);
       view = { watching: v[0] === 1, period: v[1], last: v[2], paused: v[3] === 1, atEnd: v[4] === 1,
                ended: v[5] === 1, seeking: v[6] === 1, speed: v[7], takenOver: v[8] === 1, line };
+      if (!live) tell(view);
       askFrame();
     }
   }
   let view = null;
+
+  // Where the watch stands, in words: the title follows it, and the live region says it when
+  // the watch starts, pauses or goes on, after a control or a seek, and at the end.
+  let toldAfter = false;  // a control was used: say where it left the watch
+  let toldState = '';
+  let titled = '';
+  const clock = (period) => {
+    const s = Math.floor(period * 2048 / 1193182);
+    return `${String(Math.floor(s / 60)).padStart(2, '0')}:${String(s % 60).padStart(2, '0')}`;
+  };
+  function tell(v) {
+    const place = `Watching ${clock(v.period)} of ${clock(v.last)}`;
+    if (place !== titled && window.plonkPage) window.plonkPage.setTitle(titled = place);
+    if (v.seeking) return;
+    const state = `${v.paused}|${v.atEnd}`;
+    if (state === toldState && !toldAfter) return;
+    toldState = state;
+    toldAfter = false;
+    if (window.plonkPage) window.plonkPage.say(`${place}${v.atEnd ? ', at the end' : v.paused ? ', paused' : ''}`);
+  }
 
   // ---- What the game tells ----
   const original = Module.onRuntimeInitialized;
@@ -308,6 +370,10 @@
       history.replaceState(null, '', location.pathname + location.search);
       seek.disabled = true;
       say(`You took over at ${shownLine.split(' ')[1] || ''}: play on.`, true);
+      if (window.plonkPage) {
+        window.plonkPage.setTitle('');
+        window.plonkPage.tellStage('You took over');
+      }
     },
     plonkWatchOver: () => {
       watching = false;
@@ -317,6 +383,10 @@
       watchedText = null;
       history.replaceState(null, '', location.pathname + location.search);
       say('');
+      if (window.plonkPage) {
+        window.plonkPage.setTitle('');
+        window.plonkPage.say('Stopped watching');
+      }
     },
   });
 

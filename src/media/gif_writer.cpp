@@ -1,12 +1,11 @@
 #include "media/gif_writer.hpp"
 
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "media/file_palette.hpp"
@@ -69,19 +68,14 @@ Rect ChangedRect(const Screen::Pixels& before, const Screen::Pixels& after) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-GifWriter::GifWriter(std::filesystem::path path, int frameHundredths)
+GifWriter::GifWriter(std::filesystem::path path, int frameHundredths, std::uint64_t limit)
     : path_(std::move(path)),
+      file_(path_, limit),
       frameHundredths_(std::clamp(frameHundredths, 1, kMaxDelay)),
       pending_(std::make_unique<Screen::Pixels>()) {
-  // Opened here rather than by giflib, which would make the file readable by its owner only.
-  const int fd = CreateFileDescriptor(path_);
-  if (fd < 0) {
-    throw OutputError("cannot create " + Utf8OfPath(path_) + ": " + std::strerror(errno));
-  }
   int error = 0;
-  gif_.reset(EGifOpenFileHandle(fd, &error));
+  gif_.reset(EGifOpen(this, &GifWriter::Put, &error));
   if (gif_ == nullptr) {
-    ::close(fd);
     throw OutputError("cannot create " + Utf8OfPath(path_) + ": " + GifErrorString(error));
   }
   EGifSetGifVersion(gif_.get(), true);
@@ -109,6 +103,19 @@ void GifWriter::GifCloser::operator()(GifFileType* gif) const {
   EGifCloseFile(gif, nullptr);  // a file not closed by Close is given up: no error to tell
 }
 
+int GifWriter::Put(GifFileType* gif, const unsigned char* bytes, int length) {
+  auto& writer = *static_cast<GifWriter*>(gif->UserData);
+  if (writer.writeError_ || length < 0) return 0;
+  try {
+    writer.file_.Write(std::span(bytes, static_cast<std::size_t>(length)));
+  } catch (...) {
+    // Nothing may unwind through giflib: the error waits until it returns.
+    writer.writeError_ = std::current_exception();
+    return 0;
+  }
+  return length;
+}
+
 void GifWriter::AddFrame(const Screen::Pixels& pixels) {
   Rect changed{0, 0, kWidth, kHeight};  // the first frame is the whole screen
   if (pendingFrames_ > 0) {
@@ -133,8 +140,8 @@ void GifWriter::Close() {
   if (gif_ == nullptr) return;
   if (pendingFrames_ > 0) WritePending();
   int error = 0;
-  errno = 0;
   if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR) Fail(error);
+  file_.Close();
 }
 
 void GifWriter::WritePending() {
@@ -161,7 +168,6 @@ void GifWriter::WriteImage(const Rect& rect, std::int64_t hundredths) {
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
-  errno = 0;
   Check(EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
   Check(EGifPutImageDesc(gif_.get(), rect.left, rect.top, rect.width, rect.height, false, nullptr));
   for (int y = rect.top; y < rect.top + rect.height; ++y) {
@@ -174,11 +180,9 @@ void GifWriter::Check(int result) {
 }
 
 void GifWriter::Fail(int error) {
-  // A failed write or close leaves the system's reason in errno; other failures are giflib's.
-  const int cause = errno;
-  const bool system = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED;
-  throw OutputError("cannot write " + Utf8OfPath(path_) + ": " +
-                    (system && cause != 0 ? std::strerror(cause) : GifErrorString(error)));
+  // A write the file refused (the system's reason, or its limit) is the OutputFile's own error.
+  if (writeError_) std::rethrow_exception(writeError_);
+  throw OutputError("cannot write " + Utf8OfPath(path_) + ": " + GifErrorString(error));
 }
 
 }  // namespace plonk

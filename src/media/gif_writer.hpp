@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
+
+#include "media/output_file.hpp"
 
 #include "platform/screen.hpp"
 
@@ -22,14 +25,15 @@ Rect ChangedRect(const Screen::Pixels& before, const Screen::Pixels& after);
 // Every frame shows for the same time; a frame identical to the one before is merged into it
 // (its delay added), and each frame after the first is stored as the smallest rectangle that
 // changed, left in place for the next. However long the film, it holds one screen: the frame
-// still gathering its delay. Every failure throws OutputError naming the file.
+// still gathering its delay. Every failure throws OutputError naming the file, and so does a
+// frame that would take the file past its limit (kMostFileBytes unless told).
 class GifWriter {
  public:
   // The longest delay one GIF frame can carry, in hundredths; longer stills become several.
   static constexpr int kMaxDelay = 65535;
 
   // Creates (or replaces) the file and writes its header; frameHundredths is 1 or more.
-  GifWriter(std::filesystem::path path, int frameHundredths);
+  GifWriter(std::filesystem::path path, int frameHundredths, std::uint64_t limit = kMostFileBytes);
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
@@ -46,13 +50,17 @@ class GifWriter {
   void WriteImage(const Rect& rect, std::int64_t hundredths);
   void Check(int result);
   [[noreturn]] void Fail(int error);
+  // giflib's output: every byte of the file goes through the OutputFile, which counts them.
+  static int Put(GifFileType* gif, const unsigned char* bytes, int length);
 
-  // Closes giflib's handle and with it the descriptor, also when the constructor throws.
+  // Frees giflib's handle, also when the constructor throws.
   struct GifCloser {
     void operator()(GifFileType* gif) const;
   };
 
   std::filesystem::path path_;
+  OutputFile file_;                // before gif_, which may still write to it as it goes
+  std::exception_ptr writeError_;  // why file_ took no more, told once giflib returns
   std::unique_ptr<GifFileType, GifCloser> gif_;
   int frameHundredths_;
   // The frame gathering its delay, and where it differs from the one before: compared when

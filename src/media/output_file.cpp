@@ -2,12 +2,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "os/os.hpp"
 
 namespace plonk {
+namespace {
 
-OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)) {
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  if (bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::filesystem::path path, std::uint64_t limit)
+    : path_(std::move(path)), limit_(limit) {
   file_ = OpenFile(path_, "wb");
   if (file_ == nullptr) Fail("cannot create");
 }
@@ -18,6 +29,11 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
+  if (bytes.size() > limit_ - written_) {
+    throw OutputError("cannot write " + Utf8OfPath(path_) + ": it would pass " + SizeText(limit_) +
+                      ", the most the runner writes to one file");
+  }
+  written_ += bytes.size();
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail("cannot write");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -16,11 +17,17 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A file written from the start, created or replaced. Every failure throws OutputError;
-// Close must be called for the file to count as written.
+// The most the runner writes to a file whose size only the run tells (tones.txt, a film): 4 GiB,
+// a WAV file's own bound, so that no run fills a disk.
+inline constexpr std::uint64_t kMostFileBytes = std::uint64_t{4} << 30;
+
+// A file written from the start, created or replaced. Every failure throws OutputError, and so
+// does a write that would take it past limit bytes (the file keeps what came before it); Close
+// must be called for the file to count as written.
 class OutputFile {
  public:
-  explicit OutputFile(std::filesystem::path path);
+  explicit OutputFile(std::filesystem::path path,
+                      std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -34,6 +41,8 @@ class OutputFile {
 
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
+  std::uint64_t limit_;
+  std::uint64_t written_ = 0;
 };
 
 // The whole file in one go.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -26,14 +25,6 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 }
 
 }  // namespace
-
-std::uint64_t SoundSamples(std::int64_t lastPeriod, int rate) {
-  // More than 2^32 periods is far beyond any WAV at any rate; below it the product fits.
-  const auto periods = static_cast<std::uint64_t>(lastPeriod) + 1;
-  if (lastPeriod < 0 || periods > (1ull << 32)) return std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t scaled = periods * kPeriodPitTicks * static_cast<std::uint64_t>(rate);
-  return (scaled + kPitRate / 2) / kPitRate;
-}
 
 std::array<std::uint8_t, 44> WavHeader(int rate, std::uint32_t samples) {
   std::array<std::uint8_t, 44> h{

@@ -6,16 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "platform/sound_length.hpp"  // kMaxWavSamples, SoundSamples
 #include "platform/speaker.hpp"
 
 namespace plonk {
-
-// A mono 16-bit PCM WAV holds at most this many samples (its sizes are 32-bit).
-inline constexpr std::uint64_t kMaxWavSamples = (0xFFFFFFFFull - 36) / 2;
-
-// The samples that cover periods 0 through lastPeriod inclusive at rate:
-// round((lastPeriod + 1) * 2048 * rate / 1193182). Beyond kMaxWavSamples it only tells that.
-std::uint64_t SoundSamples(std::int64_t lastPeriod, int rate);
 
 // The 44-byte header of a mono 16-bit PCM WAV file at rate with this many samples.
 std::array<std::uint8_t, 44> WavHeader(int rate, std::uint32_t samples);

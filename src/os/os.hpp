@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,19 @@ class ProgramArguments {
 // a text is the same on every system (no \r before \n).
 void PrepareStandardStreams();
 
+// The one way a program says a problem: "NAME: message" on standard error, NAME being the one
+// its main set (SetProgramName; "plonk" until then).
+void SetProgramName(std::string_view name);
+void Complain(std::string_view message);
+
 // Windows: Ctrl+C and Ctrl+Break call stop(SIGINT), the console window closed or the session
 // ending stop(SIGTERM), from a thread of the system's; the program then has a few seconds to
 // end on its own. Elsewhere the signals themselves come, and this does nothing.
 void OnStopRequest(void (*stop)(int signal));
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, where there are such) call stop with the
+// signal, in a signal handler's context (so stop only notes it); on Windows the console's
+// requests too (OnStopRequest).
+void CatchStopSignals(void (*stop)(int signal));
 
 // A file name given in UTF-8 (an argument, a script) as a path, and back, for messages.
 std::filesystem::path PathOfUtf8(std::string_view text);
@@ -46,10 +56,31 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 // A file created or emptied for writing, as a descriptor (for libraries that take one);
 // -1 with errno set.
 int CreateFileDescriptor(const std::filesystem::path& path);
-// A descriptor for writing a file that is to be replaced: created when it is not there (created
-// says so), else opened without emptying it; regular says whether it is a regular file (not a
-// pipe or a terminal). -1 with errno set.
-int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular);
+// How OpenToReplace found the file it opened.
+struct OpenedFile {
+  bool created = false;         // made by the open: it was not there
+  bool regular = false;         // a regular file (not a pipe, a FIFO or a terminal)
+  bool standardOutput = false;  // descriptor 1's own file, shared with whoever opened it
+};
+// A descriptor for writing a file that is to be replaced: created when it is not there, else
+// opened without emptying it. "-", and any name of the process's own standard output
+// ("/dev/stdout", "/dev/fd/1"), give a copy of descriptor 1, so that its place (">> log"
+// appends) is kept. A FIFO no one reads fails at once (errno ENXIO) instead of waiting for a
+// reader; a pipe, a FIFO or a terminal opened by name is written without blocking (see
+// WaitWritable). -1 with errno set.
+int OpenToReplace(const std::filesystem::path& path, OpenedFile& opened);
+// Takes the advisory lock of a file for writing, held until the descriptor is closed, so that
+// two programs never write one file at once; false with errno EWOULDBLOCK when another holds it.
+bool LockForWriting(int fd);
+// Whether a descriptor that is not a regular file can take a write now, waiting at most millis;
+// true where writes just block (Windows).
+bool WaitWritable(int fd, int millis);
+// For a thread that writes files: a pipe closed under it, or a file grown past the size limit,
+// fails the write instead of ending the process (POSIX signals them to the writing thread).
+void PrepareWritingThread();
+// From now on what the process prints on standard output goes to standard error (a recording
+// has standard output to itself).
+void StandardOutputToError();
 // Writes a first part of data: the bytes written, or -1 with errno set.
 long WriteSome(int fd, std::string_view data);
 // Cuts a regular file to size bytes and leaves its write position there; false with errno set.
@@ -58,6 +89,11 @@ bool CutFile(int fd, std::uint64_t size);
 bool SyncFile(int fd);
 // Closes a descriptor; false with errno set.
 bool CloseFile(int fd);
+
+// The sound library's own error lines (ALSA prints one for every device it cannot open) go
+// nowhere from now on, so that looking for sound again and again says nothing. Nothing to do
+// where there is no such library.
+void SilenceSoundLibraryErrors();
 
 // Whether files can be made in a folder; false with errno set.
 bool CanWriteIn(const std::filesystem::path& folder);
@@ -75,5 +111,20 @@ std::filesystem::path SettingsFolder();
 // Where the player's pictures go: the system's pictures folder (xdg-user-dir PICTURES; on
 // Windows the Known Folder for pictures), else the home folder, else the current one.
 std::filesystem::path PicturesFolder();
+// Where the player's videos go, the same way (xdg-user-dir VIDEOS; the Videos Known Folder).
+std::filesystem::path VideosFolder();
+
+// The calling thread (and the threads it starts from now on) runs at the lowest priority, so
+// that work in the background never takes time from the game's threads.
+void LowerThisThreadsPriority();
+
+// Windows: the default display adapter as Direct3D 9 names it (d3d9.dll loaded for the
+// question and let go), for telling a GPU from Microsoft's software one; nothing elsewhere or
+// without Direct3D.
+struct DisplayAdapter {
+  unsigned vendor = 0;  // PCI vendor id; 0x1414 is Microsoft's (WARP)
+  std::string description;
+};
+std::optional<DisplayAdapter> Direct3DAdapter();
 
 }  // namespace plonk

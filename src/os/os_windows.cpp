@@ -1,6 +1,7 @@
 // windows.h before the headers that build on it.
 #include <windows.h>
 
+#include <d3d9.h>
 #include <fcntl.h>
 #include <io.h>
 #include <knownfolders.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 
 #include "os/os.hpp"
+#include "os/run_log.hpp"
 
 namespace plonk {
 
@@ -48,6 +50,9 @@ bool IsOpen(HANDLE handle) {
 
 void (*stopRequested)(int) = nullptr;
 
+// Whether standard error reaches anyone: a console, or a file or pipe it was sent to.
+bool errorSeen = false;
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (stopRequested == nullptr) return FALSE;
   const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
@@ -81,9 +86,11 @@ void PrepareStandardStreams() {
   // where its output was sent elsewhere (a file, a pipe), which it already has.
   const bool out = IsOpen(GetStdHandle(STD_OUTPUT_HANDLE));
   const bool err = IsOpen(GetStdHandle(STD_ERROR_HANDLE));
+  errorSeen = err;
   if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
     if (!out) std::freopen("CONOUT$", "w", stdout);
     if (!err) std::freopen("CONOUT$", "w", stderr);
+    errorSeen = true;
   }
   for (std::FILE* stream : {stdin, stdout, stderr}) {
     const int fd = _fileno(stream);
@@ -91,9 +98,21 @@ void PrepareStandardStreams() {
   }
 }
 
+bool StandardErrorSeen() {
+  return errorSeen;
+}
+
 void OnStopRequest(void (*stop)(int)) {
   stopRequested = stop;
   SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
+}
+
+void CatchStopSignals(void (*stop)(int)) {
+  // No hang-up where there are no terminals of that kind; the console's Ctrl+C and its closing
+  // come as SIGINT and SIGTERM.
+  std::signal(SIGINT, stop);
+  std::signal(SIGTERM, stop);
+  OnStopRequest(stop);
 }
 
 std::filesystem::path PathOfUtf8(std::string_view text) {
@@ -123,13 +142,47 @@ int CreateFileDescriptor(const std::filesystem::path& path) {
                 _S_IREAD | _S_IWRITE);
 }
 
-int OpenToReplace(const std::filesystem::path& path, bool& created, bool& regular) {
+int OpenToReplace(const std::filesystem::path& path, OpenedFile& opened) {
+  opened = OpenedFile{};
   constexpr int kFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
-  int fd = _wopen(path.c_str(), kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-  created = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = _wopen(path.c_str(), kFlags);
-  regular = fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+  int fd = -1;
+  if (path == "-") {
+    fd = _dup(1);
+    opened.standardOutput = fd >= 0;
+  } else {
+    fd = _wopen(path.c_str(), kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    opened.created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = _wopen(path.c_str(), kFlags);
+  }
+  opened.regular =
+      fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+  // Standard output's own place: the end of what it holds, as a console's >> leaves it.
+  if (opened.standardOutput && opened.regular) _lseeki64(fd, 0, SEEK_END);
   return fd;
+}
+
+bool LockForWriting(int fd) {
+  // One byte far past any recording's end: the lock keeps another plonk out without keeping
+  // readers from the text.
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+    return true;
+  errno = GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : EIO;
+  return false;
+}
+
+bool WaitWritable(int, int) {
+  return true;
+}
+
+void PrepareWritingThread() {}
+
+void StandardOutputToError() {
+  std::fflush(stdout);
+  _dup2(2, 1);
 }
 
 long WriteSome(int fd, std::string_view data) {
@@ -154,6 +207,8 @@ bool SyncFile(int fd) {
 bool CloseFile(int fd) {
   return _close(fd) == 0;
 }
+
+void SilenceSoundLibraryErrors() {}
 
 bool CanWriteIn(const std::filesystem::path& folder) {
   constexpr int kWrite = 2;
@@ -190,9 +245,12 @@ std::filesystem::path SettingsFolder() {
   return {};
 }
 
-std::filesystem::path PicturesFolder() {
+namespace {
+
+// The Known Folder id names, else the profile folder, else the current one.
+std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR folder = nullptr;
-  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
+  if (SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
     std::filesystem::path path(folder);
     CoTaskMemFree(folder);
     return path;
@@ -200,6 +258,38 @@ std::filesystem::path PicturesFolder() {
   CoTaskMemFree(folder);
   if (const wchar_t* home = _wgetenv(L"USERPROFILE"); home != nullptr && *home != 0) return home;
   return ".";
+}
+
+}  // namespace
+
+std::filesystem::path PicturesFolder() {
+  return KnownFolder(FOLDERID_Pictures);
+}
+
+std::filesystem::path VideosFolder() {
+  return KnownFolder(FOLDERID_Videos);
+}
+
+void LowerThisThreadsPriority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+}
+
+std::optional<DisplayAdapter> Direct3DAdapter() {
+  HMODULE library = LoadLibraryW(L"d3d9.dll");
+  if (library == nullptr) return std::nullopt;
+  using Create = IDirect3D9*(WINAPI*)(UINT);
+  const auto create =
+      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "Direct3DCreate9")));
+  std::optional<DisplayAdapter> found;
+  if (IDirect3D9* d3d = create != nullptr ? create(D3D_SDK_VERSION) : nullptr) {
+    D3DADAPTER_IDENTIFIER9 adapter{};
+    if (d3d->GetAdapterCount() > 0 &&
+        SUCCEEDED(d3d->GetAdapterIdentifier(D3DADAPTER_DEFAULT, 0, &adapter)))
+      found = DisplayAdapter{adapter.VendorId, adapter.Description};
+    d3d->Release();
+  }
+  FreeLibrary(library);
+  return found;
 }
 
 }  // namespace plonk

@@ -21,8 +21,7 @@ class Host {
   // Called by the game thread when it must wait from period now until period end (kForever
   // for no limit), right after Show. When wakeOnKeyDown is set the wait also ends at the first
   // period after now at which a key goes down. Returns the period at which the wait ended. May
-  // throw ProgramEnded (the host shuts down) or any exception of the host's own (a scripted
-  // stop).
+  // throw HostQuit (the host shuts down) or any exception of the host's own (a scripted stop).
   virtual std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) = 0;
   // A tone was queued (the speaker has already placed it).
   virtual void ToneQueued(const ToneRecord& tone) { (void)tone; }

@@ -115,11 +115,7 @@ Recorder::~Recorder() {
 
 bool Recorder::Open(const std::string& path, std::string& error) {
   RecordingFile file;
-  std::string reason;
-  if (!file.Open(path, reason)) {
-    error = "cannot write the recording " + path + ": " + reason;
-    return false;
-  }
+  if (!file.Open(path, error)) return false;
   writer_.emplace(std::move(file), path);
   return true;
 }
@@ -190,23 +186,6 @@ bool Recorder::Close(std::string& error) {
 std::size_t Recorder::BytesHeld() const {
   std::lock_guard lock(mutex_);
   return script_.Text().capacity() + lines_.capacity() + (writer_ ? writer_->BytesHeld() : 0);
-}
-
-std::int64_t RecordingHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
-  try {
-    return inner_.Wait(now, end, wakeOnKeyDown);
-  } catch (const ProgramEnded&) {
-    // The window closed: the game had reached now.
-    if (!ended_) recorder_.Stopped(now);
-    ended_ = true;
-    throw;
-  }
-}
-
-void RecordingHost::Ending(std::int64_t at) {
-  ended_ = true;
-  recorder_.Ended(at);
-  inner_.Ending(at);
 }
 
 }  // namespace plonk

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "hosts/realtime/key_actions.hpp"
-#include "platform/host.hpp"
 #include "recording/recording_writer.hpp"
 
 namespace plonk {
@@ -100,21 +99,6 @@ class Recorder {
   RecordingScript script_;
   std::string lines_;  // HandOver's, reused
   std::optional<RecordingWriter> writer_;
-};
-
-// Wraps a real-time host to tell a Recorder where a watched game taken over ends: the period
-// the game had reached when the window closed, or the period of EndProgram. (A session of the
-// window's own records its end itself.)
-class RecordingHost : public ForwardingHost {
- public:
-  RecordingHost(Host& inner, Recorder& recorder) : ForwardingHost(inner), recorder_(recorder) {}
-
-  std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override;
-  void Ending(std::int64_t at) override;
-
- private:
-  Recorder& recorder_;
-  bool ended_ = false;
 };
 
 }  // namespace plonk

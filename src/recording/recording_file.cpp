@@ -1,16 +1,14 @@
+// The recording's file, through the os layer on every system: what differs (non-blocking
+// pipes, the lock, the signals of a closed pipe) is there.
 #include "recording/recording_file.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -22,35 +20,51 @@ std::string Reason(int error) {
 
 // How long one wait for a pipe lasts before the stop is looked at again.
 constexpr int kPollMillis = 100;
+// A write that a pipe found ready takes at once (a pipe has room for at least this much then).
+constexpr std::size_t kPipeChunk = 4096;
 
 }  // namespace
 
+RecordingFile::~RecordingFile() {
+  std::string ignored;
+  Close(ignored);
+}
+
+RecordingFile::RecordingFile(RecordingFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      regular_(other.regular_),
+      created_(std::exchange(other.created_, false)),
+      kept_(other.kept_),
+      path_(std::move(other.path_)) {}
+
 bool RecordingFile::Open(const std::string& path, std::string& error) {
-  // No O_TRUNC: a pipe or a terminal cannot be emptied, and a regular file is emptied only
-  // once the game has started, so that a game that never starts leaves an earlier recording.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  created_ = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    error = Reason(errno);
-    if (fd >= 0) ::close(fd);
-    if (created_) ::unlink(path.c_str());
-    created_ = false;
+  // Nothing is emptied here: a regular file is emptied once the game has started, so that a
+  // game that never starts leaves an earlier recording.
+  OpenedFile opened;
+  const int fd = OpenToReplace(PathOfUtf8(path), opened);
+  if (fd < 0) {
+    error = "cannot write the recording " + path + ": " +
+            (errno == ENXIO ? "no one is reading FIFO" : Reason(errno));
     return false;
   }
-  regular_ = S_ISREG(info.st_mode);
-  // A recording into standard output (/dev/stdout) has it to itself: what plonk would print
-  // there (a screenshot's name) goes to standard error, and cannot land in the recording.
-  struct stat out {};
-  if (::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev && out.st_ino == info.st_ino) {
-    std::fflush(stdout);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  // Held for the session: another plonk recording into the same file is refused, not mixed in.
+  if (opened.regular && !LockForWriting(fd)) {
+    const int why = errno;
+    std::string ignored;
+    fd_ = fd;
+    Close(ignored);
+    error =
+        "cannot write the recording " + path + ": " +
+        (why == EWOULDBLOCK || why == EAGAIN ? "another plonk is recording into it" : Reason(why));
+    return false;
   }
-  // A pipe whose reader stops reading must not hold the writer beyond a stop. The open file
-  // description is ours alone (opened by name), so the flag reaches nobody else.
-  if (!regular_) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // A recording into standard output has it to itself: what plonk would print there (a
+  // screenshot's name) goes to standard error, and cannot land in the recording.
+  if (opened.standardOutput) StandardOutputToError();
   fd_ = fd;
+  regular_ = opened.regular;
+  created_ = opened.created;
+  kept_ = opened.standardOutput;
   path_ = path;
   return true;
 }
@@ -58,66 +72,57 @@ bool RecordingFile::Open(const std::string& path, std::string& error) {
 long RecordingFile::Write(std::string_view data, const std::atomic<bool>& stop,
                           std::string& error) {
   for (;;) {
-    const ssize_t written = ::write(fd_, data.data(), data.size());
+    if (!regular_) {
+      // A pipe whose reader stops reading must not hold the writer beyond a stop.
+      while (!stop.load() && !WaitWritable(fd_, kPollMillis)) {
+      }
+      if (stop.load()) {
+        error.clear();
+        return -1;
+      }
+    }
+    const std::string_view part = regular_ ? data : data.substr(0, kPipeChunk);
+    const long written = WriteSome(fd_, part);
     if (written >= 0) {
-      if (written > 0 || data.empty()) return static_cast<long>(written);
+      if (written > 0 || data.empty()) return written;
       error = "the file takes nothing more";
       return -1;
     }
-    if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
       error = Reason(errno);
-      return -1;
-    }
-    pollfd ready{fd_, POLLOUT, 0};
-    while (!stop.load()) {
-      const int got = ::poll(&ready, 1, kPollMillis);
-      if (got > 0 || (got < 0 && errno != EINTR)) break;
-    }
-    if (stop.load()) {
-      error.clear();
       return -1;
     }
   }
 }
 
 bool RecordingFile::Truncate(std::uint64_t size, std::string& error) {
-  if (!regular_) return true;
-  const auto at = static_cast<off_t>(size);
-  if (::ftruncate(fd_, at) != 0 || ::lseek(fd_, at, SEEK_SET) != at) {
-    error = Reason(errno);
-    return false;
-  }
-  return true;
+  // Standard output's file is someone else's too: it is only added to.
+  if (!regular_ || kept_ || CutFile(fd_, size)) return true;
+  error = Reason(errno);
+  return false;
 }
 
 bool RecordingFile::Sync(std::string& error) {
-  if (!regular_ || ::fdatasync(fd_) == 0) return true;
+  if (!regular_ || SyncFile(fd_)) return true;
   error = Reason(errno);
   return false;
 }
 
 bool RecordingFile::Close(std::string& error) {
   if (fd_ < 0) return true;
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) == 0 || errno == EINTR) return true;
+  if (CloseFile(std::exchange(fd_, -1))) return true;
   error = Reason(errno);
   return false;
 }
 
 void RecordingFile::RemoveIfCreated() {
-  if (created_ && !path_.empty()) ::unlink(path_.c_str());
+  std::error_code ignored;
+  if (created_ && !path_.empty()) std::filesystem::remove(PathOfUtf8(path_), ignored);
   created_ = false;
 }
 
 void RecordingFile::PrepareWriterThread() {
-  // Both signals are sent to the thread whose write caused them; blocked there, the write
-  // fails with EPIPE (the reader went) or EFBIG (past the file size limit) instead.
-  sigset_t writeSignals;
-  sigemptyset(&writeSignals);
-  sigaddset(&writeSignals, SIGPIPE);
-  sigaddset(&writeSignals, SIGXFSZ);
-  pthread_sigmask(SIG_BLOCK, &writeSignals, nullptr);
+  PrepareWritingThread();
 }
 
 }  // namespace plonk

@@ -8,9 +8,10 @@
 namespace plonk {
 
 // The file a recording goes to, and the little the writer asks of it; every call of the
-// operating system's is behind this class. A regular file is emptied when the game starts, cut
-// back to its last whole line when a write fails and synced to the disk; a pipe, a FIFO or a
-// terminal is only written, and never makes its writer wait past a stop.
+// operating system's is behind this class, through the os layer. A regular file is locked
+// for the session, emptied when the game starts, cut back to its last whole line when a write
+// fails and synced to the disk; standard output is only added to (">> log" keeps the log); a
+// pipe, a FIFO or a terminal is only written, and never makes its writer wait past a stop.
 class RecordingFile {
  public:
   RecordingFile() = default;
@@ -20,8 +21,10 @@ class RecordingFile {
   RecordingFile(const RecordingFile&) = delete;
 
   // Opens path for writing, creating it when missing but emptying nothing; false with the
-  // system's reason. When path is standard output, the process's standard output goes to
-  // standard error from then on.
+  // message ("cannot write the recording PATH: ..."): the system's reason, a FIFO no one reads,
+  // a file another plonk records into. When path is standard output ("-", "/dev/stdout"), it
+  // is written through descriptor 1, and the process's standard output goes to standard error
+  // from then on.
   bool Open(const std::string& path, std::string& error);
   bool Regular() const { return regular_; }
 
@@ -44,6 +47,7 @@ class RecordingFile {
   int fd_ = -1;
   bool regular_ = false;
   bool created_ = false;
+  bool kept_ = false;  // standard output: never emptied or cut
   std::string path_;
 };
 

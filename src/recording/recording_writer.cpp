@@ -22,7 +22,8 @@ bool RecordingWriter::Append(std::string_view lines) {
   ++appended_;
   // The thread takes what waits every interval; this much waiting, for this long, means the
   // file has stopped taking lines altogether. A game cannot note that much in the meantime.
-  if (waiting_.size() + writing_.size() > kMaxWaiting && Steady::now() - lastTaken_ > kStall) {
+  if (!file_.Regular() && waiting_.size() + writing_.size() > kMaxWaiting &&
+      Steady::now() - lastTaken_ > kStall) {
     GiveUp("it has taken nothing for too long");
     return false;
   }
@@ -73,8 +74,10 @@ bool RecordingWriter::Close(std::string& error) {
     closed_ = true;
     closing_ = true;
     wake_.notify_one();
-    // A regular file always gets there; a pipe nobody reads is given up.
-    if (!written_.wait_for(lock, kCloseGrace, [&] { return finished_; })) {
+    // A regular file gets every line, however slow the disk; a pipe nobody reads is given up.
+    if (file_.Regular()) {
+      written_.wait(lock, [&] { return finished_; });
+    } else if (!written_.wait_for(lock, kCloseGrace, [&] { return finished_; })) {
       GiveUp("it took nothing for " + std::to_string(kCloseGrace.count()) + " s");
     }
   }

@@ -20,17 +20,17 @@ namespace plonk {
 // fails part way cuts a regular file back to its last whole line. A regular file is synced
 // every kSyncInterval while lines come, and at the end.
 //
-// When the file cannot take the lines (a full disk, a closed pipe, a vanished folder, a pipe
-// or a disk that has taken nothing for kStall while more than kMaxWaiting bytes are held), the
-// recording is given up: what waits is freed, nothing more is kept, and the reason is told
-// once.
+// When the file cannot take the lines (a write failed: a full disk, a closed pipe, a vanished
+// folder; or a pipe that has taken nothing for kStall while more than kMaxWaiting bytes are
+// held), the recording is given up: what waits is freed, nothing more is kept, and the reason
+// is told once. A regular file is never given up for being slow: the end waits for every line.
 class RecordingWriter {
  public:
   static constexpr std::chrono::milliseconds kInterval{500};
   static constexpr std::chrono::seconds kSyncInterval{2};
   static constexpr std::size_t kMaxWaiting = std::size_t{1} << 20;
   static constexpr std::chrono::seconds kStall{2};
-  // How long the end waits for a pipe that takes nothing.
+  // How long the end waits for a pipe or a FIFO that takes nothing (its reader may be gone).
   static constexpr std::chrono::seconds kCloseGrace{3};
 
   // Starts the writing thread on an open file; name is for the messages.

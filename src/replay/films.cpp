@@ -3,25 +3,9 @@
 #include <algorithm>
 
 #include "platform/host.hpp"
+#include "platform/timing.hpp"
 
 namespace plonk {
-
-std::int64_t FrameOffset(std::int64_t k) {
-  // Split so that k * 1193182 cannot overflow, however long the film.
-  constexpr std::int64_t a = kFramePeriodsNumerator;
-  constexpr std::int64_t b = kFramePeriodsDenominator;
-  return k / b * a + k % b * a / b;
-}
-
-std::int64_t FramesThrough(std::int64_t offset) {
-  // Frame k is at or before offset when k * a < (offset + 1) * b; with offset + 1 = q * a + r
-  // that is k < q * b + r * b / a.
-  constexpr std::int64_t a = kFramePeriodsNumerator;
-  constexpr std::int64_t b = kFramePeriodsDenominator;
-  const std::int64_t q = (offset + 1) / a;
-  const std::int64_t r = (offset + 1) % a;
-  return q * b + (r == 0 ? 0 : (r * b - 1) / a + 1);
-}
 
 Films::Films(const Script& script, const std::filesystem::path& outDir, std::int64_t lastPeriod) {
   for (const ScriptEvent& event : script.events) {
@@ -35,10 +19,12 @@ Films::Films(const Script& script, const std::filesystem::path& outDir, std::int
       film.next = event.period;
       films_.push_back(std::move(film));
     } else if (event.type == ScriptEvent::Type::Cut) {
-      // The reader let this cut through, so a film of that name is running: the latest one.
+      // The reader let this cut through, so a film or a video of that name is running: when
+      // it is a film, the latest one of that name (an earlier one was cut already).
       for (auto film = films_.rbegin(); film != films_.rend(); ++film) {
         if (film->name == event.name) {
-          film->last = event.period;
+          if (!film->cut) film->last = event.period;
+          film->cut = true;
           break;
         }
       }

@@ -8,20 +8,10 @@
 
 #include "media/gif_writer.hpp"
 #include "platform/screen.hpp"
+#include "script/frames.hpp"  // FrameOffset, FramesThrough
 #include "script/script.hpp"
 
 namespace plonk {
-
-// Film frames are 50 a second of game time: frame k of a film that starts at S is at period
-// S + floor(k * 1193182 / (2048 * 50)).
-inline constexpr std::int64_t kFramePeriodsNumerator = 1193182;
-inline constexpr std::int64_t kFramePeriodsDenominator = 2048 * 50;
-inline constexpr int kFrameHundredths = 2;
-
-// The period of frame k after the film's start (k >= 0).
-std::int64_t FrameOffset(std::int64_t k);
-// The number of frames at offsets 0 .. offset (offset >= 0).
-std::int64_t FramesThrough(std::int64_t offset);
 
 // The films of a script and their frames. The screen changes only while the game runs, so
 // the screen the game leaves when it starts to wait is the screen of every period until that
@@ -51,6 +41,7 @@ class Films {
     std::int64_t next = 0;   // the period of the next frame
     std::unique_ptr<GifWriter> writer;
     bool done = false;
+    bool cut = false;  // its cut has been read
   };
   void UpdateNextFrame();
 

@@ -12,53 +12,67 @@
 #include "replay/films.hpp"
 #include "replay/json_writer.hpp"
 #include "replay/tone_log.hpp"
+#include "replay/videos.hpp"
+#include "script/limits.hpp"
 
 namespace plonk {
 namespace {
 
 // The virtual host of a replay: each tone goes to tones.txt as it is queued, so a run of any
 // length holds no tone in memory; only a run that renders sound.wav keeps them (with the places
-// where playback was cut), since the sound needs all of them at the end.
+// where playback was cut), since the sound needs all of them at the end. The videos take the
+// tones as they come and render their sound as the game goes.
 class ReplayHost : public VirtualHost {
  public:
   ReplayHost(Keyboard& keyboard, std::int32_t startHundredths, ToneLog& toneLog, bool keepTones,
-             Films& films)
+             Films& films, Videos& videos)
       : VirtualHost(keyboard, startHundredths),
         toneLog_(toneLog),
         keepTones_(keepTones),
-        films_(films) {}
+        films_(films),
+        videos_(videos) {}
 
   // The screen the game leaves as it starts to wait is the screen of every period until the
-  // wait ends (or the run stops in it): the films take their frames of those periods from it
-  // once the wait is over, before the game draws again.
+  // wait ends (or the run stops in it): the films and videos take their frames of those
+  // periods from it once the wait is over, before the game draws again.
   void Show(const Screen& screen) override { shown_ = &screen; }
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) override {
-    if (films_.NextFrame() == kForever) return VirtualHost::Wait(now, end, wakeOnKeyDown);
+    if (films_.NextFrame() == kForever && videos_.NextFrame() == kForever) {
+      return VirtualHost::Wait(now, end, wakeOnKeyDown);
+    }
     std::int64_t woke;
     try {
       woke = VirtualHost::Wait(now, end, wakeOnKeyDown);
     } catch (const RunStopped& stopped) {
-      films_.Show(stopped.period, shown_->Image());
+      ShowThrough(stopped.period);
       throw;
     }
-    films_.Show(woke - 1, shown_->Image());
+    ShowThrough(woke - 1);
     return woke;
   }
 
   void ToneQueued(const ToneRecord& tone) override {
     toneLog_.Add(tone);
     if (keepTones_) VirtualHost::ToneQueued(tone);
+    if (!videos_.Empty()) videos_.ToneQueued(tone);
   }
   void ToneCut(std::int64_t at) override {
     if (keepTones_) cuts_.push_back({at, Tones().size()});
+    if (!videos_.Empty()) videos_.ToneCut(at);
     VirtualHost::ToneCut(at);
   }
   const std::vector<ToneCutMark>& Cuts() const { return cuts_; }
 
  private:
+  void ShowThrough(std::int64_t through) {
+    films_.Show(through, shown_->Image());
+    videos_.Show(through, shown_->Image());
+  }
+
   ToneLog& toneLog_;
   bool keepTones_;
   Films& films_;
+  Videos& videos_;
   const Screen* shown_ = nullptr;  // the picture of the wait under way
   std::vector<ToneCutMark> cuts_;
 };
@@ -76,7 +90,57 @@ void WriteSound(const std::filesystem::path& path, const ReplayHost& host, int r
   file.Close();
 }
 
+// The virtual host of a run that only finds where it ends: the tones are dropped as they come.
+class QuietHost : public VirtualHost {
+ public:
+  using VirtualHost::VirtualHost;
+  void ToneQueued(const ToneRecord&) override {}
+};
+
+// Where the run ends, up to period end at the latest: the game played on the virtual clock as
+// the script says, writing nothing.
+RunEnding RunEnd(const Script& script, std::int64_t end, const GameEntry& entry) {
+  Keyboard keyboard;
+  QuietHost host(keyboard, script.startHundredths);
+  Platform platform(host, keyboard);
+  Game game(platform);
+  for (const ScriptEvent& event : script.events) {
+    if (event.period > end) break;
+    if (const auto input = InputOf(event)) host.AddInput(*input);
+  }
+  host.AddCheckpoint(end);
+  host.SetCheckpointCallback([end](std::int64_t period) {
+    if (period >= end) throw RunStopped{period};
+  });
+  try {
+    entry(game);
+  } catch (const ProgramEnded&) {
+  } catch (const RunStopped& stopped) {
+    return {stopped.period, false};
+  } catch (const FatalError&) {
+  }
+  return {platform.Now(), true};
+}
+
 }  // namespace
+
+void CheckRunLimits(const Script& script, const GameEntry& entry) {
+  if (auto passed = PassedLength(script)) throw *passed;
+  const std::int64_t end = EndPeriod(script);
+  const auto atEnd = PassedOutputs(script, {end, false});
+  if (!atEnd) return;
+  // The outputs only grow with the run, so the game need be played no further than the first
+  // period at which a run stopped there would pass: a game still going then passes too.
+  std::int64_t within = -1;
+  std::int64_t past = end;
+  while (past - within > 1) {
+    const std::int64_t mid = within + (past - within) / 2;
+    (PassedOutputs(script, {mid, false}) ? past : within) = mid;
+  }
+  const RunEnding ending = RunEnd(script, past, entry);
+  if (!ending.byGame) throw *atEnd;
+  if (auto passed = PassedOutputs(script, ending)) throw *passed;
+}
 
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry) {
@@ -87,7 +151,9 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
   Keyboard keyboard;
   ToneLog toneLog(outDir / "tones.txt");
   Films films(script, outDir, end);
-  ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value(), films);
+  Videos videos(script, outDir, end);
+  ReplayHost host(keyboard, script.startHundredths, toneLog, script.soundRate.has_value(), films,
+                  videos);
   Platform platform(host, keyboard);
   Game game(platform);
 
@@ -133,6 +199,7 @@ ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir
   }
 
   films.Finish();
+  videos.Finish();
   toneLog.Close();
   if (script.soundRate) WriteSound(outDir / "sound.wav", host, *script.soundRate, result.period);
   return result;

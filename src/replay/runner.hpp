@@ -30,6 +30,12 @@ using GameEntry = std::function<void(Game&)>;
 ReplayResult RunReplay(const Script& script, const std::filesystem::path& outDir,
                        const GameEntry& entry = StartProgram);
 
+// Throws ScriptError, naming the line, for a script whose run would pass the stated limits
+// (script/limits.hpp). Where a run to the script's own end would pass the limits of the outputs,
+// the game is first played through with no output at all, since it may end sooner by itself:
+// so a whole game with a distant stop as a guard still gets its sound.
+void CheckRunLimits(const Script& script, const GameEntry& entry = StartProgram);
+
 // The last line of standard output: "ended at P", "stopped at P" or "error at P: MESSAGE".
 std::string Summary(const ReplayResult& result);
 // The exit status of the runner for a run that wrote its outputs: 0, or 3 after a fatal error.

@@ -82,7 +82,7 @@ char* PutNumber(char* out, std::int64_t value) {
 }  // namespace
 
 ToneLog::ToneLog(const std::filesystem::path& path)
-    : file_(path), block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
+    : file_(path, kMostFileBytes), block_(std::make_unique_for_overwrite<char[]>(kBlock)) {}
 
 ToneLog::~ToneLog() {
   try {

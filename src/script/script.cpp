@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 
 namespace plonk {
@@ -11,7 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxFields = 4;  // one more than the longest line needs
 constexpr std::size_t kQuoteLimit = 40;
-constexpr std::int64_t kLastPeriod = std::numeric_limits<std::int64_t>::max() - 1;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -102,11 +100,14 @@ std::optional<std::int32_t> ParseClock(std::string_view text) {
 
 bool IsEventWord(std::string_view word) {
   return word == "key" || word == "down" || word == "up" || word == "alt" || word == "shot" ||
-         word == "state" || word == "stop" || word == "film" || word == "cut";
+         word == "state" || word == "stop" || word == "film" || word == "video" || word == "cut";
 }
 
 class Parser {
  public:
+  explicit Parser(const std::function<void(const ScriptEvent&)>* onEvent = nullptr)
+      : onEvent_(onEvent) {}
+
   Script Parse(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -151,7 +152,7 @@ class Parser {
     const bool isClock = word == "clock";
     bool& seen = isClock ? seenClock_ : seenSound_;
     if (seen) Fail("second " + std::string(word) + " line");
-    if (!script_.events.empty()) Fail(std::string(word) + " after an event");
+    if (seenEvent_) Fail(std::string(word) + " after an event");
     seen = true;
     if (isClock) {
       ExpectFields(fields, 2, "missing time after clock (HH:MM:SS.cc)");
@@ -165,14 +166,18 @@ class Parser {
         Fail("bad sound rate " + Quote(fields.items[1]) + " (8000 to 192000)");
       }
       script_.soundRate = static_cast<int>(*rate);
+      script_.soundLine = line_;
     }
   }
 
   void ParseEvent(const Fields& fields) {
     ScriptEvent event;
     event.line = line_;
-    const auto period = ParseWhole(fields.items[0], kLastPeriod);
-    if (!period) Fail("period " + Quote(fields.items[0]) + " is too large");
+    const auto period = ParseWhole(fields.items[0], kLastScriptPeriod);
+    if (!period) {
+      Fail("period " + Quote(fields.items[0]) + " is too large (at most " +
+           std::to_string(kLastScriptPeriod) + ")");
+    }
     if (*period < lastPeriod_) {
       Fail("period " + std::to_string(*period) + " is before the previous line's " +
            std::to_string(lastPeriod_));
@@ -194,10 +199,12 @@ class Parser {
       const auto code = ParseWhole(fields.items[2], 255);
       if (!code || *code < 1) Fail("bad alt code " + Quote(fields.items[2]) + " (1 to 255)");
       event.code = static_cast<int>(*code);
-    } else if (word == "shot" || word == "state" || word == "film" || word == "cut") {
+    } else if (word == "shot" || word == "state" || word == "film" || word == "video" ||
+               word == "cut") {
       event.type = word == "shot"    ? ScriptEvent::Type::Shot
                    : word == "state" ? ScriptEvent::Type::State
                    : word == "film"  ? ScriptEvent::Type::Film
+                   : word == "video" ? ScriptEvent::Type::Video
                                      : ScriptEvent::Type::Cut;
       ExpectFields(fields, 3, ("missing " + std::string(word) + " name").c_str());
       const std::string_view name = fields.items[2];
@@ -206,8 +213,9 @@ class Parser {
              " (letters, digits, '-' and '_')");
       }
       event.name = name;
-      if (event.type == ScriptEvent::Type::Film) StartFilm(event.name);
-      if (event.type == ScriptEvent::Type::Cut) CutFilm(event.name);
+      if (event.type == ScriptEvent::Type::Film) Start(event.name, "film");
+      if (event.type == ScriptEvent::Type::Video) Start(event.name, "video");
+      if (event.type == ScriptEvent::Type::Cut) Cut(event.name);
     } else if (word == "stop") {
       event.type = ScriptEvent::Type::Stop;
       ExpectFields(fields, 2, "");
@@ -215,33 +223,52 @@ class Parser {
       Fail("unknown event " + Quote(word));
     }
     lastPeriod_ = event.period;
-    script_.events.push_back(std::move(event));
-  }
-
-  void StartFilm(const std::string& name) {
-    const auto [at, added] = runningFilms_.emplace(name, line_);
-    if (!added) {
-      Fail("film " + Quote(name) + " is already running (since line " + std::to_string(at->second) +
-           ")");
+    seenEvent_ = true;
+    if (onEvent_ != nullptr) {
+      (*onEvent_)(event);
+    } else {
+      script_.events.push_back(std::move(event));
     }
   }
-  void CutFilm(const std::string& name) {
-    if (runningFilms_.erase(name) == 0)
-      Fail("cut of film " + Quote(name) + ", which is not running");
+
+  // A film or a video (kind) starts under name.
+  void Start(const std::string& name, const char* kind) {
+    const auto [at, added] = running_.emplace(name, Running{line_, kind});
+    if (!added) {
+      const std::string as = at->second.kind == std::string_view(kind)
+                                 ? std::string()
+                                 : std::string(" as a ") + at->second.kind;
+      Fail(std::string(kind) + " " + Quote(name) + " is already running" + as + " (since line " +
+           std::to_string(at->second.line) + ")");
+    }
+  }
+  void Cut(const std::string& name) {
+    if (running_.erase(name) == 0)
+      Fail("cut of film or video " + Quote(name) + ", which is not running");
   }
 
+  struct Running {
+    std::int64_t line;  // where it started
+    const char* kind;   // "film" or "video"
+  };
+  const std::function<void(const ScriptEvent&)>* onEvent_;
   Script script_;
-  std::map<std::string, std::int64_t, std::less<>> runningFilms_;  // name -> line of its film
+  std::map<std::string, Running, std::less<>> running_;  // the films and videos not yet cut
   std::int64_t line_ = 0;
   std::int64_t lastPeriod_ = 0;
   bool seenClock_ = false;
   bool seenSound_ = false;
+  bool seenEvent_ = false;
 };
 
 }  // namespace
 
 Script ParseScript(std::string_view text) {
   return Parser().Parse(WithoutByteOrderMark(text));
+}
+
+Script ParseScript(std::string_view text, const std::function<void(const ScriptEvent&)>& onEvent) {
+  return Parser(&onEvent).Parse(WithoutByteOrderMark(text));
 }
 
 std::int64_t EndPeriod(const Script& script) {

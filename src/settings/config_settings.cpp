@@ -165,6 +165,18 @@ class Reader {
     }
   }
 
+  void Clips(const ConfigEntry& entry, Settings& s) {
+    if (entry.key == "seconds") {
+      if (const auto value = WholeNumber(entry.value, 1, kMaxClipSeconds)) {
+        s.clipSeconds = *value;
+      } else {
+        BadValue(entry, "a whole number from 1 to 600", "30");
+      }
+    } else {
+      Unknown(entry);
+    }
+  }
+
   void Binding(const ConfigEntry& entry, bool pad, const Settings& s,
                std::vector<BindingLine>& lines) {
     const std::optional<Control> control = ControlNamed(entry.key);
@@ -289,6 +301,8 @@ Settings ReadSettings(std::string_view text, std::string_view fileName, const Co
       reader.Binding(entry, false, s, keys);
     } else if (entry.section == "pad") {
       reader.Binding(entry, true, s, buttons);
+    } else if (entry.section == "clips") {
+      reader.Clips(entry, s);
     } else {
       reader.Unknown(entry);
     }
@@ -388,6 +402,12 @@ std::string SettingsText(const Settings& s, const ControlNames& names) {
         ControlName(static_cast<Control>(i)),
         ListText(ButtonsOf(s, names, i), [&](int button) { return names.ButtonName(button); }));
   }
+  text +=
+      "\n"
+      "[clips]\n"
+      "# How many seconds a clip (F8: the last moments played, as a video) lasts, 1 to 600.\n"
+      "seconds = " +
+      std::to_string(s.clipSeconds) + "\n";
   return text;
 }
 

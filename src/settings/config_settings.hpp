@@ -21,6 +21,10 @@ struct WindowPlace {
   friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };
 
+// How long a clip (F8) is by default, and at most.
+inline constexpr int kClipSeconds = 30;
+inline constexpr int kMaxClipSeconds = 600;
+
 struct Settings {
   // [window]
   int scale = 0;  // 0: the largest that fits the desktop
@@ -35,6 +39,8 @@ struct Settings {
   std::string device;  // empty: the default output
   // [keys], [pad]: none, the host's defaults
   ControlBindings bindings;
+  // [clips]
+  int clipSeconds = kClipSeconds;
 };
 
 // The largest scale of the window: 320x240 times it.

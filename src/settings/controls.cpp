@@ -7,8 +7,8 @@ namespace plonk {
 namespace {
 
 constexpr std::array<std::string_view, kControls> kNames = {
-    "Left",      "Right",  "Up",         "Enter",      "Down",        "s",        "h",
-    "Backspace", "Escape", "fullscreen", "screenshot", "volume_down", "volume_up"};
+    "Left",      "Right",  "Up",         "Enter",      "Down",        "s",         "h",
+    "Backspace", "Escape", "fullscreen", "screenshot", "volume_down", "volume_up", "clip"};
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

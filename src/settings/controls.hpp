@@ -29,8 +29,9 @@ enum class Control : std::uint8_t {
   Screenshot,
   VolumeDown,
   VolumeUp,
+  Clip,
 };
-inline constexpr std::size_t kControls = 13;
+inline constexpr std::size_t kControls = 14;
 
 // The name in the settings ("Left", "s", "volume_up"); ControlNamed ignores case.
 std::string_view ControlName(Control control);

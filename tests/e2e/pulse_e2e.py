@@ -7,6 +7,9 @@ sink), plays plonk's window through it, kills the daemon and starts it again: pl
 that the sound went away, its sound is back (a sink input of plonk's process) within 3 s of the
 daemon's return, and the game's periods kept pace with the wall clock throughout, read from
 the periods at which a --record file took keys pressed before, during and after the outage.
+Then a game started before any sound server (SDL left to probe every driver, ALSA's included):
+plonk says once, in plain words, that there is no sound server or device, prints nothing per
+try (no ALSA lines), and its sound is there within 3 s of the daemon's start.
 Everything that waits polls with a timeout.
 """
 
@@ -90,6 +93,58 @@ class Pulse:
         listing = self.pactl('list', 'sink-inputs')
         return listing.returncode == 0 and (
             'application.process.id = "%d"' % pid) in listing.stdout
+
+
+def server_started_after_the_game(plonk, workdir):
+    folder = os.path.join(workdir, 'late')
+    os.makedirs(folder, exist_ok=True)
+    pulse = Pulse(folder)
+    game = None
+    try:
+        stderr_path = os.path.join(folder, 'plonk.stderr')
+        env = dict(pulse.env, SDL_VIDEODRIVER='x11')
+        env.pop('SDL_AUDIODRIVER', None)
+        env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS'), 'detect_leaks=0']))
+        with open(stderr_path, 'w') as err:
+            game = subprocess.Popen([plonk], env=env, stdout=subprocess.DEVNULL, stderr=err)
+
+        def stderr():
+            with open(stderr_path) as f:
+                return f.read()
+
+        def window():
+            if game.poll() is not None:
+                raise Failure('plonk ended with %s: %s' % (game.returncode, stderr()))
+            found = xdotool('search', '--pid', str(game.pid), '--name', '^%s$' % TITLE)
+            return found.returncode == 0 and bool(found.stdout)
+
+        poll('plonk\'s window', window, 30)
+        poll('plonk telling there is no sound', lambda: 'no sound server or device' in stderr(),
+             10)
+        time.sleep(2.5)  # a few quiet tries
+        started = time.monotonic()
+        pulse.start()
+        poll('plonk\'s sound', lambda: pulse.sink_input_of(game.pid), 10)
+        came = time.monotonic() - started
+        if came > BACK_WITHIN:
+            raise Failure('the sound came %.2f s after the daemon, more than %g s'
+                          % (came, BACK_WITHIN))
+        game.send_signal(signal.SIGTERM)
+        code = game.wait(timeout=20)
+        if code != 0:
+            raise Failure('plonk ended with %s: %s' % (code, stderr()))
+        want = ['plonk: no sound server or device: playing in silence until one starts',
+                'plonk: found a sound device: the sound plays from now on']
+        if stderr().splitlines() != want:
+            raise Failure('a server started after the game: standard error says %r, not %r'
+                          % (stderr(), want))
+        print('pulse e2e: a server started after the game: its sound %.2f s after the daemon'
+              % came)
+    finally:
+        if game is not None and game.poll() is None:
+            game.kill()
+            game.wait()
+        pulse.stop()
 
 
 def main():
@@ -186,6 +241,7 @@ def main():
 if __name__ == '__main__':
     try:
         main()
+        server_started_after_the_game(sys.argv[1], sys.argv[2])
     except Failure as failure:
         print('pulse e2e: %s' % failure, file=sys.stderr)
         sys.exit(1)

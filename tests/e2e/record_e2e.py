@@ -4,6 +4,13 @@
 
 - into a FIFO read by cat, and into /dev/stdout as a pipe and as a file: the recording arrives
   whole, ends with the period of the close, and replays with no complaint.
+- into a FIFO no one reads: plonk says so and exits 2 at once, before any window;
+- into /dev/stdout, /dev/fd/1 and -, standard output appended to a log (>> log): the log keeps
+  what it held and the recording follows it, whole;
+- into a file another plonk is recording into: refused before any window, naming the file,
+  exit 2, and the first recording stays whole;
+- onto a disk whose every sync takes 5 s (PLONK_SLOW_SYNC, an LD_PRELOAD library): the close
+  waits for it, every line arrives and nothing is said;
 - onto SMALL_DIR, a 64 KB file system the caller mounted, filled while the game records: one
   message on standard error and in the title ("the game goes on unrecorded"), the game goes
   on, and the file holds whole lines only and replays. Skipped, saying so, with no SMALL_DIR.
@@ -116,6 +123,75 @@ def into_stdout(plonk, replay_exe, workdir):
     check_whole(replay_exe, workdir, '/dev/stdout into a file', game.stdout(), game.stderr())
 
 
+def refused(plonk, workdir, name, args, want):
+    """plonk stops before any window: exit 2, and want as its one line."""
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(workdir, name + '.config'))
+    result = subprocess.run([plonk, *args], capture_output=True, text=True, timeout=10, env=env)
+    if result.returncode != 2 or result.stderr != want + '\n':
+        raise Failure('%s: exit %d, said %r, not %r' % (name, result.returncode, result.stderr,
+                                                        want))
+    log('%s: %r, exit 2' % (name, want))
+
+
+def into_unread_fifo(plonk, workdir):
+    fifo = os.path.join(workdir, 'unread.fifo')
+    os.mkfifo(fifo)
+    refused(plonk, workdir, 'unread FIFO', ['--record', fifo],
+            'plonk: cannot write the recording %s: no one is reading FIFO' % fifo)
+
+
+def appended_to_log(plonk, replay_exe, workdir):
+    """>> log: the recording goes after what the log held, through descriptor 1."""
+    earlier = 'an earlier line of the log\n'
+    for name, label in (('/dev/stdout', 'stdout'), ('/dev/fd/1', 'fd1'), ('-', 'dash')):
+        path = os.path.join(workdir, 'appended.log')
+        with open(path, 'w') as f:
+            f.write(earlier)
+        with open(path, 'a') as out:
+            game = Game(plonk, workdir, 'appended', args=['--record', name], stdout=out)
+            try:
+                play_and_close(game)
+            finally:
+                game.kill()
+        with open(path) as f:
+            text = f.read()
+        if not text.startswith(earlier):
+            raise Failure('%s >> log: the log lost its earlier text: %r' % (name, text[:200]))
+        check_whole(replay_exe, workdir, 'appended-' + label, text[len(earlier):], game.stderr())
+
+
+def two_plonks_one_file(plonk, replay_exe, workdir):
+    record = os.path.join(workdir, 'shared.txt')
+    first = Game(plonk, workdir, 'first', args=['--record', record])
+    try:
+        first.find_window()
+        first.wait_for('title caption', caption_colour, 20)
+        refused(plonk, workdir, 'a second plonk on one file', ['--record', record],
+                'plonk: cannot write the recording %s: another plonk is recording into it'
+                % record)
+        play_and_close(first)
+    finally:
+        first.kill()
+    with open(record) as f:
+        check_whole(replay_exe, workdir, 'first-of-two', f.read(), first.stderr())
+
+
+def onto_slow_disk(plonk, replay_exe, workdir, library):
+    record = os.path.join(workdir, 'slow.txt')
+    env = {'LD_PRELOAD': library, 'PLONK_SLOW_SYNC_SECONDS': '5',
+           'ASAN_OPTIONS': 'verify_asan_link_order=0'}
+    game = Game(plonk, workdir, 'slow', extra_env=env, args=['--record', record])
+    try:
+        start = time.monotonic()
+        play_and_close(game)
+        took = time.monotonic() - start
+    finally:
+        game.kill()
+    with open(record) as f:
+        check_whole(replay_exe, workdir, 'slow-disk', f.read(), game.stderr())
+    log('a disk syncing in 5 s: the session and its close took %.1f s' % took)
+
+
 def fill(folder):
     """Fills the file system of folder to the last byte."""
     with open(os.path.join(folder, 'filler'), 'wb', buffering=0) as f:
@@ -194,6 +270,14 @@ def main():
     def checks():
         into_fifo(plonk, replay_exe, workdir)
         into_stdout(plonk, replay_exe, workdir)
+        into_unread_fifo(plonk, workdir)
+        appended_to_log(plonk, replay_exe, workdir)
+        two_plonks_one_file(plonk, replay_exe, workdir)
+        library = os.environ.get('PLONK_SLOW_SYNC')
+        if library:
+            onto_slow_disk(plonk, replay_exe, workdir, library)
+        else:
+            log('SKIPPED the slow disk: PLONK_SLOW_SYNC names no library')
         if small:
             onto_full_disk(plonk, replay_exe, workdir, small)
         else:

@@ -3,7 +3,9 @@
 #   run_ends_e2e.sh PLONK_EXE PLONK_REPLAY_EXE
 # - the X server killed under it: plonk's own line comes first on standard error, exit 1, and
 #   the recording ends with "P stop" and replays to that period;
-# - SIGHUP (a closed terminal): as SIGTERM, exit 0, "P stop", the file replays.
+# - SIGHUP (a closed terminal): as SIGTERM, exit 0, "P stop", the file replays;
+# - both again in a watched recording taken over (T) with --record: the new recording begins
+#   with the watched clock line and ends with "P stop" as a plain game's does.
 set -euo pipefail
 
 plonk=${1:?usage: run_ends_e2e.sh PLONK_EXE PLONK_REPLAY_EXE}
@@ -55,6 +57,43 @@ start_plonk() {
   sleep 1.5
 }
 
+# Starts plonk watching the committed recording, recording into $work/$1.txt; once its window
+# is up, takes the game over (T) and presses a key in the live game; sets plonk_pid.
+start_taken_over() {
+  local name=$1 window
+  SDL_AUDIODRIVER=dummy "$plonk" --play "$here/../scripts/watch_recording.txt" \
+    --record "$work/$name.txt" --no-pause >"$work/$name.out" 2>"$work/$name.err" &
+  plonk_pid=$!
+  pids+=("$plonk_pid")
+  # The window the watch's loop runs in shows the position in its title; T is pressed in it
+  # until the take-over begins the recording (SDL may make the window afresh as it starts).
+  wait_for 30 xdotool search --pid "$plonk_pid" --name '^replay ' >/dev/null 2>&1 ||
+    fail "$name: no watching window: $(cat "$work/$name.err")"
+  sleep 1
+  take_over() {
+    window=$(xdotool search --pid "$plonk_pid" --name '^replay ' | tail -n 1) || true
+    [[ -n $window ]] && xdotool key --window "$window" t 2>/dev/null
+    sleep 0.3
+    grep -q '^clock 12:00:00.00$' "$work/$name.txt" 2>/dev/null
+  }
+  wait_for 20 take_over ||
+    fail "$name: the take-over did not begin the recording: $(cat "$work/$name.err")"
+  window=$(xdotool search --pid "$plonk_pid" | tail -n 1)
+  sleep 0.5
+  xdotool key --window "$window" Left
+  sleep 1.5
+}
+
+# The display's loss is told once, on the first line.
+expect_lost_told() {
+  local name=$1 first
+  first=$(head -n 1 "$work/$name.err")
+  [[ $first == "plonk: lost the display $DISPLAY" ]] ||
+    fail "$name: standard error begins '$first', not plonk's own line"
+  [[ $(grep -c 'lost the display' "$work/$name.err") -eq 1 ]] ||
+    fail "$name: the loss was told more than once: $(cat "$work/$name.err")"
+}
+
 # Waits for plonk to end and checks its status.
 expect_exit() {
   local name=$1 want=$2 code=0
@@ -83,9 +122,7 @@ start_plonk lost
 kill -KILL "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
 expect_exit lost 1
-first=$(head -n 1 "$work/lost.err")
-[[ $first == "plonk: lost the display $DISPLAY" ]] ||
-  fail "lost: standard error begins '$first', not plonk's own line"
+expect_lost_told lost
 expect_replays lost
 
 # A hang-up, on a fresh display.
@@ -96,5 +133,26 @@ expect_exit hangup 0
 [[ ! -s $work/hangup.err ]] || fail "hangup: said $(cat "$work/hangup.err")"
 expect_replays hangup
 
+# The same after a take-over, each on a fresh display (the display file emptied first, so that
+# the number read is the new server's).
+rm -f "$work/display"
+start_xvfb "$work"
+xvfb_pid=${pids[-1]}
+start_taken_over taken-lost
+kill -KILL "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+expect_exit taken-lost 1
+expect_lost_told taken-lost
+grep -q ' key Left$' "$work/taken-lost.txt" || fail "taken-lost: the live key is not recorded"
+expect_replays taken-lost
+
+rm -f "$work/display"
+start_xvfb "$work"
+start_taken_over taken-hangup
+kill -HUP "$plonk_pid"
+expect_exit taken-hangup 0
+[[ ! -s $work/taken-hangup.err ]] || fail "taken-hangup: said $(cat "$work/taken-hangup.err")"
+expect_replays taken-hangup
+
 status=0
-echo "e2e ends: display lost and hang-up recorded and replayed"
+echo "e2e ends: display lost and hang-up recorded and replayed, in a game and after a take-over"

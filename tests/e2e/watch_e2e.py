@@ -10,6 +10,9 @@
 - take over: paused midway, T, a few keys, Escape's exit screen, closed: the --record file
   starts with the recording's keys up to the period taken over and replays to the window's
   last picture.
+- a finished game: played in the window to its end (Escape, then a key) with --record, then
+  watched: End, and a minute on from 5 s before the end, show the runner's shot at the
+  period before the end, the title at the total; 5 s back shows the runner's shot there.
 Every check polls with a timeout.
 """
 
@@ -21,7 +24,8 @@ import time
 
 import audio_check
 from e2e_driver import Failure, exit_text_shown, log, run_checks
-from session_e2e import Session, keys, recording_lines, replay, same_picture
+from session_e2e import (Session, escape_and_compare, keys, leave_title, recording_lines, replay,
+                         same_picture, with_shots)
 
 PIT = 1193182
 SCALE = 3
@@ -35,7 +39,7 @@ FIVE, MINUTE = periods_of(5), periods_of(60)
 
 
 def time_text(period):
-    tenths = period * 20480 // PIT
+    tenths = (period * 20480 + PIT // 2) // PIT  # to the nearest tenth
     return '%02d:%02d.%d' % (tenths // 600, tenths // 10 % 60, tenths % 10)
 
 
@@ -237,6 +241,44 @@ def take_over(plonk, replay_exe, recording, workdir):
         (MINUTE, len(watched), len(keys_taken)))
 
 
+def finished(plonk, replay_exe, workdir):
+    record = os.path.join(workdir, 'finished.txt')
+    game = Session(plonk, workdir, 'finished', ['--scale', str(SCALE), '--record', record])
+    try:
+        game.find_window()
+        leave_title(game)
+        time.sleep(4)  # in play long enough that 5 s back from the end is in the game
+        _, ended, _, _ = escape_and_compare(game, replay_exe, record, 'finished: the game')
+    finally:
+        game.kill()
+    last_png = os.path.join(workdir, 'finished-replay', 'last.png')  # the shot at ended - 1
+    back = max(0, ended - FIVE)
+    replay(replay_exe, with_shots(recording_lines(record), {back: 'back'}),
+           os.path.join(workdir, 'finished-back'))
+    total = time_text(ended)
+    at_end = 'replay %s / %s  x1  end' % (total, total)
+    session = start(plonk, workdir, 'finished-watch', record)
+    try:
+        keys('space')
+        wait_title(session, 'finished: paused', lambda t: t.endswith('paused'))
+        keys('End')
+        wait_title(session, 'finished: End', lambda t: t == at_end)
+        wait_picture(session, last_png, 'finished: End shows the last picture')
+        keys('Left')
+        wait_title(session, 'finished: 5 s back',
+                   lambda t: t == 'replay %s / %s  x1  paused' % (time_text(back), total))
+        wait_picture(session, os.path.join(workdir, 'finished-back', 'back.png'),
+                     'finished: 5 s back from the end')
+        keys('Next')
+        wait_title(session, 'finished: a minute on, past the end', lambda t: t == at_end)
+        wait_picture(session, last_png, 'finished: past the end shows the last picture')
+        close(session, 'finished')
+    finally:
+        session.kill()
+    log('a finished game (ended at %d): End and past the end show the runner\'s shot at %d, '
+        '"%s"' % (ended, ended - 1, at_end))
+
+
 def main():
     plonk, replay_exe, recording, workdir = sys.argv[1:5]
     with open(recording, 'rb') as f:
@@ -246,6 +288,7 @@ def main():
         seeks(plonk, replay_exe, recording, workdir)
         speed(plonk, recording, workdir)
         take_over(plonk, replay_exe, recording, workdir)
+        finished(plonk, replay_exe, workdir)
         with open(recording, 'rb') as f:
             if f.read() != before:
                 raise Failure('the recording played was written to')

@@ -174,6 +174,37 @@ TEST_F(GifWriterTest, FailuresNameTheFile) {
   }
 }
 
+// A film (and tones.txt, through the same OutputFile) stops at its stated size with an error
+// naming it, keeping what it had; up to that size it is written as ever.
+TEST_F(GifWriterTest, AFilmStopsAtItsLimit) {
+  auto pixels = std::make_unique<Screen::Pixels>();
+  const auto film = [&](const fs::path& path, std::uint64_t limit) {
+    GifWriter writer(path, 2, limit);
+    for (int i = 0; i < 40; ++i) {
+      for (std::size_t at = 0; at < pixels->size(); at += 7)
+        (*pixels)[at] = static_cast<std::uint8_t>(at * 31 + static_cast<std::size_t>(i) * 17);
+      writer.AddFrame(*pixels);
+    }
+    writer.Close();
+  };
+  film(dir_ / "whole.gif", kMostFileBytes);
+  const std::uintmax_t whole = fs::file_size(dir_ / "whole.gif");
+  ASSERT_TRUE(ReadGif(dir_ / "whole.gif").ok);
+  film(dir_ / "just.gif", whole);
+  EXPECT_EQ(fs::file_size(dir_ / "just.gif"), whole);
+
+  const fs::path cut = dir_ / "cut.gif";
+  try {
+    film(cut, whole / 2);
+    FAIL() << "a film went past its limit";
+  } catch (const OutputError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot write " + cut.string() + ": it would pass " +
+                                             std::to_string(whole / 2) +
+                                             " bytes, the most the runner writes to one file");
+  }
+  EXPECT_LE(fs::file_size(cut), whole / 2);
+}
+
 std::size_t OpenDescriptors() {
   return static_cast<std::size_t>(
       std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));

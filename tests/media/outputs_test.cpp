@@ -126,9 +126,9 @@ TEST(ReplayPng, LevelsExpandToTheNearestEightBitValue) {
 // A strict little JSON reader: objects keep their members in order, numbers keep their text.
 struct Json {
   enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
-  std::string text;  // a number's text or a string's value
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::string text;                // a number's text or a string's value
+  std::vector<Json> items;         // an array's items, or an object's values
+  std::vector<std::string> names;  // an object's member names, one for each of its items
 };
 
 class JsonReader {
@@ -201,9 +201,11 @@ class JsonReader {
       out->kind = Json::Kind::Object;
       if (Eat('}')) return true;
       do {
-        std::pair<std::string, Json> member;
-        if (!String(&member.first) || !Eat(':') || !Value(&member.second)) return false;
-        out->members.push_back(std::move(member));
+        std::string name;
+        Json value;
+        if (!String(&name) || !Eat(':') || !Value(&value)) return false;
+        out->names.push_back(std::move(name));
+        out->items.push_back(std::move(value));
       } while (Eat(','));
       return Eat('}');
     }
@@ -284,10 +286,10 @@ TEST(ReplayJson, EveryFieldInRecordOrderReadsBackExactly) {
                          "ballSpeed",    "ballAngle", "lives",    "ballSpin", "laserIcon",
                          "missileIcon",  "warpIcon",  "soundOn",  "brickY",   "stage",
                          "stageCleared", "autoplay",  "fromHelp", "key",      "fastPaddle"};
-  ASSERT_EQ(doc.members.size(), std::size(names));
+  ASSERT_EQ(doc.names.size(), std::size(names));
   for (std::size_t i = 0; i < std::size(names); ++i)
-    EXPECT_EQ(doc.members[i].first, names[i]);
-  const auto field = [&](std::size_t i) -> const Json& { return doc.members[i].second; };
+    EXPECT_EQ(doc.names[i], names[i]);
+  const auto field = [&](std::size_t i) -> const Json& { return doc.items[i]; };
 
   ASSERT_EQ(field(0).items.size(), 25u);
   for (int i = 0; i < 25; ++i)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/os.hpp"
+#include "os/run_log.hpp"
 
 namespace plonk {
 namespace {
@@ -67,18 +68,25 @@ TEST_F(OsTest, CreateOnlyRefusesAFileThatIsThere) {
 }
 
 TEST_F(OsTest, AFileToReplaceKeepsItsTextUntilCutAndIsWrittenWhereItWasCut) {
-  bool created = false;
-  bool regular = false;
-  int fd = OpenToReplace(In("game.txt"), created, regular);
+  OpenedFile opened;
+  int fd = OpenToReplace(In("game.txt"), opened);
   ASSERT_GE(fd, 0);
-  EXPECT_TRUE(created);
-  EXPECT_TRUE(regular);
+  EXPECT_TRUE(opened.created);
+  EXPECT_TRUE(opened.regular);
+  EXPECT_FALSE(opened.standardOutput);
   EXPECT_EQ(WriteSome(fd, "earlier game\n"), 13);
   ASSERT_TRUE(CloseFile(fd));
 
-  fd = OpenToReplace(In("game.txt"), created, regular);
+  fd = OpenToReplace(In("game.txt"), opened);
   ASSERT_GE(fd, 0);
-  EXPECT_FALSE(created);
+  EXPECT_FALSE(opened.created);
+  // The lock is held until the descriptor closes: a second writer is refused meanwhile.
+  ASSERT_TRUE(LockForWriting(fd));
+  OpenedFile again;
+  const int second = OpenToReplace(In("game.txt"), again);
+  ASSERT_GE(second, 0);
+  EXPECT_FALSE(LockForWriting(second));
+  EXPECT_TRUE(CloseFile(second));
   EXPECT_EQ(Read(In("game.txt")), "earlier game\n");
   ASSERT_TRUE(CutFile(fd, 0));
   EXPECT_EQ(WriteSome(fd, "1 key Left\n2 key Ri"), 19);
@@ -88,8 +96,12 @@ TEST_F(OsTest, AFileToReplaceKeepsItsTextUntilCutAndIsWrittenWhereItWasCut) {
   ASSERT_TRUE(CloseFile(fd));
   EXPECT_EQ(Read(In("game.txt")), "1 key Left\n2 stop\n");
 
-  EXPECT_LT(OpenToReplace(In("no such folder/game.txt"), created, regular), 0);
-  EXPECT_FALSE(created);
+  fd = OpenToReplace(In("game.txt"), opened);
+  EXPECT_TRUE(LockForWriting(fd));  // free again once its holder closed it
+  ASSERT_TRUE(CloseFile(fd));
+
+  EXPECT_LT(OpenToReplace(In("no such folder/game.txt"), opened), 0);
+  EXPECT_FALSE(opened.created);
 }
 
 TEST_F(OsTest, ADescriptorCreatesOrEmptiesItsFile) {
@@ -113,6 +125,34 @@ TEST(Os, ArgumentsEndInANullPointerAndThePicturesFolderIsThere) {
   ASSERT_GE(arguments.Count(), 1);
   EXPECT_EQ(arguments.Values()[arguments.Count()], nullptr);
   EXPECT_TRUE(std::filesystem::is_directory(PicturesFolder()));
+}
+
+TEST(RunLog, KeepsTheLastRunsEachFromItsFirstLine) {
+  const std::string runs = "== 1 plonk\nplonk: a\n== 2 plonk\n== 3 plonk --scale 9\nplonk: b\n";
+  struct Case {
+    std::string log;
+    int runs;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {runs, 2, "== 2 plonk\n== 3 plonk --scale 9\nplonk: b\n"},
+      {runs, 3, runs},
+      {runs, 9, runs},
+      {runs, 0, ""},
+      {"", 4, ""},
+      // A line of no run (a log written by hand, or cut) goes with the runs before.
+      {"stray\n== 1 plonk\n", 4, "== 1 plonk\n"},
+      // A run cut short (a crash) still ends its line, and "== " inside a line starts nothing.
+      {"== 1 plonk\nplonk: x == y", 4, "== 1 plonk\nplonk: x == y\n"},
+      {"== 1 plonk\r\nplonk: a\r\n== 2 plonk\r\n", 1, "== 2 plonk\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KeepLastRuns(c.log, c.runs), c.kept) << c.log << " " << c.runs;
+    // Where nobody may be reading (a window program on Windows) is for Windows alone to say.
+#ifndef _WIN32
+  EXPECT_TRUE(StandardErrorSeen());
+  EXPECT_EQ(RunMessages(), "");
+#endif
 }
 
 }  // namespace

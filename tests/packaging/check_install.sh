@@ -23,6 +23,27 @@ for page in plonk plonk-replay; do
   gzip -dc "$prefix/share/man/man6/$page.6.gz" 2>/dev/null | grep -q '^\.TH ' ||
     { echo "install: $page.6.gz is not a compressed man page"; status=1; }
 done
+# make install and make uninstall (tools/install.sh): the same files, and afterwards none of
+# them, while a file of someone else's in the same folders stays.
+again=$(mktemp -d)
+trap 'rm -rf "$prefix" "$again"' EXIT
+mkdir -p "$again/share/applications" "$again/share/doc/plonk"
+echo other >"$again/share/applications/other.desktop"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+if bash "$root/tools/install.sh" install "$build" "$again" >/dev/null; then
+  (cd "$prefix" && find . -type f ! -name report | sort) >"$again.expected"
+  (cd "$again" && find . -type f ! -name other.desktop | sort) >"$again.installed"
+  diff -u "$again.expected" "$again.installed" || { echo "make install: other files"; status=1; }
+  rm -f "$again.expected" "$again.installed"
+  bash "$root/tools/install.sh" uninstall "$build" "$again" >/dev/null || status=1
+  left=$(cd "$again" && find . -type f)
+  [[ $left == ./share/applications/other.desktop ]] ||
+    { echo "make uninstall left: $left"; status=1; }
+  [[ -d $again/share/doc/plonk ]] && { echo "make uninstall left share/doc/plonk"; status=1; }
+else
+  echo "make install failed"
+  status=1
+fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate-tree --no-net --strict "$prefix" >"$prefix/report" 2>&1 ||
     { cat "$prefix/report"; status=1; }

@@ -230,9 +230,9 @@ TEST_F(ScreenText, OutOfRangeColourOrPositionIsIllegal) {
   EXPECT_EQ(FatalMessage([&] { screen.SetTextColour(-1); }), kIllegal);
   EXPECT_EQ(FatalMessage([&] { screen.SetTextColour(255); }), "");
   const std::pair<int, int> bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 41}, {-3, 5}};
-  for (const auto& [row, column] : bad) {
-    EXPECT_EQ(FatalMessage([&] { screen.SetTextPosition(row, column); }), kIllegal)
-        << row << "," << column;
+  for (const auto& place : bad) {
+    EXPECT_EQ(FatalMessage([&] { screen.SetTextPosition(place.first, place.second); }), kIllegal)
+        << place.first << "," << place.second;
   }
   EXPECT_EQ(FatalMessage([&] { screen.SetTextPosition(25, 40); }), "");
   ExpectCursor(25, 40);

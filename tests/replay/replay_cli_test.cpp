@@ -97,6 +97,47 @@ TEST_F(ReplayCli, BadScriptNamesItsLineAndRunsNothing) {
   ExpectOneLineComplaint(junk);
 }
 
+// A script of a few bytes that would run for ever, write a sound no WAV can hold or film for
+// days is refused before anything runs, as a bad line is (the limits' own table is in the
+// script's tests). Just within them, a run goes as always.
+TEST_F(ReplayCli, AScriptPastALimitIsRefusedBeforeTheRun) {
+  struct Case {
+    const char* text;
+    const char* err;
+  };
+  const std::vector<Case> cases = {
+      {"9223372036854775806 stop\n",
+       "script line 1: period \"9223372036854775806\" is too large (at most 1000000000000)"},
+      {"0 key Space\n2097390235 stop\n",
+       "script line 2: the run would end at period 2097390235, longer than the 1000 hours of game "
+       "a "
+       "run may last (period 2097390234)"},
+      // The title never ends by itself: played without output as far as the WAV holds, then
+      // refused.
+      {"sound 192000\n# a WAV's 4 GiB at 192000 a second end at period 6516363\n9000000 stop\n",
+       "script line 3: the run would end at period 9000000, too long for sound.wav at 192000 a "
+       "second: a WAV file holds 4 GiB, up to period 6516363"},
+      {"0 film a\n11652167 stop\n",
+       "script line 1: the films and videos would hold 1000001 frames with this one, more than the "
+       "1000000 a "
+       "run may have"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteScratch("past.txt", c.text);
+    const Outcome outcome = Run({Scratch("past.txt").string(), Scratch("out").string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, std::string("plonk-replay: ") + c.err + "\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(Scratch("out")));
+  }
+  WriteScratch("within.txt", "sound 8000\n0 film a\n3000 cut a\n3000 stop\n");
+  const Outcome within = Run({Scratch("within.txt").string(), Scratch("out").string()});
+  EXPECT_EQ(within.status, 0) << within.err;
+  EXPECT_EQ(LastLine(within.out), "stopped at 3000");
+  EXPECT_EQ(fs::file_size(Scratch("out") / "sound.wav"), 44 + 2 * SoundSamples(3000, 8000));
+}
+
 // A recording cut mid-line (a full disk, a crash), from a file or standard input, and saved
 // again by Notepad (a byte-order mark, CRLF): replayed to its last whole line, said in one line,
 // exit 0. A script cut the same way is an error.

@@ -47,6 +47,35 @@ void Hum(Game& g) {
     g.io.PlayTone(30000, 1);
 }
 
+// Past a limit at the script's end, the game is first played with no output, as far as the
+// limit: one that ends by itself in time runs, one that does not is refused.
+TEST(ReplayLimits, AGameThatEndsByItselfIsHeldToItsOwnEnd) {
+  // A WAV at 192000 a second holds periods 0..6516363; Pause(n) waits 32 * (18n + n/5) periods.
+  const Script script = ParseScript("sound 192000\n0 key a\n7000000 stop\n");
+  const auto endsAfter = [](std::int32_t seconds) {
+    return [seconds](Game& g) {
+      g.io.Pause(seconds);
+      g.io.EndProgram();
+    };
+  };
+  EXPECT_NO_THROW(CheckRunLimits(script, endsAfter(10000)));  // ends at 5824000
+  const auto lineOf = [&](const GameEntry& body) -> std::int64_t {
+    try {
+      CheckRunLimits(script, body);
+    } catch (const ScriptError& error) {
+      return error.Line();
+    }
+    return 0;
+  };
+  // Still going where the WAV is full (6516364): refused at the script's end, as the title is.
+  EXPECT_EQ(lineOf(endsAfter(12000)), 3);  // would end at 6988800
+  EXPECT_EQ(lineOf(Hum), 3);
+  EXPECT_NO_THROW(CheckRunLimits(script, [](Game& g) {
+    g.io.Pause(10000);
+    g.io.PlayTone(5, 1);  // a fatal error ends the game in time too
+  }));
+}
+
 TEST_F(ReplayRun, FatalErrorEndsTheRunWithItsMessageAndTheTonesSoFar) {
   const ReplayResult result = Run("sound 8000\n100 shot never\n", [](Game& g) {
     g.io.PlayTone(440, 1);

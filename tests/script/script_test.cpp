@@ -28,7 +28,7 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
       "20 film clip-1\n"
       "21 cut clip-1\n"
       "018446744 stop\n"
-      "9223372036854775806 key F10");
+      "1000000000000 key F10");  // the largest period a script may name
   EXPECT_EQ(script.startHundredths, ((23 * 60 + 59) * 60 + 58) * 100 + 75);
   ASSERT_TRUE(script.soundRate.has_value());
   EXPECT_EQ(*script.soundRate, 44100);
@@ -59,7 +59,7 @@ TEST(ReplayScript, ReadsEveryKindOfLine) {
   EXPECT_EQ(e[11].period, 21);
   EXPECT_EQ(e[12].type, Type::Stop);
   EXPECT_EQ(e[12].period, 18446744);
-  EXPECT_EQ(e[13].period, 9223372036854775806);
+  EXPECT_EQ(e[13].period, 1000000000000);
   EXPECT_EQ(e[13].line, 18);
   EXPECT_EQ(EndPeriod(script), 18446744);
 }
@@ -114,9 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"+5 key a\n", 1, "bad period \"+5\" (a whole number, 0 or more)"},
         BadScript{"5x key a\n", 1, "bad period \"5x\" (a whole number, 0 or more)"},
         BadScript{"1.5 key a\n", 1, "bad period \"1.5\" (a whole number, 0 or more)"},
-        BadScript{"9223372036854775808 stop\n", 1, "period \"9223372036854775808\" is too large"},
+        // Past what the clocks that map periods to time can hold, and past 64 bits.
+        BadScript{"1000000000001 stop\n", 1,
+                  "period \"1000000000001\" is too large (at most 1000000000000)"},
+        BadScript{"9223372036854775808 stop\n", 1,
+                  "period \"9223372036854775808\" is too large (at most 1000000000000)"},
         BadScript{"99999999999999999999999 stop\n", 1,
-                  "period \"99999999999999999999999\" is too large"},
+                  "period \"99999999999999999999999\" is too large (at most 1000000000000)"},
         BadScript{"key a\n", 1, "missing period before \"key\""},
         BadScript{"hello\n", 1, "expected a period, clock or sound, found \"hello\""},
         BadScript{"4\n", 1, "missing event after period 4"},
@@ -138,13 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"4 film\n", 1, "missing film name"}, BadScript{"4 cut\n", 1, "missing cut name"},
         BadScript{"4 film a/b\n", 1, "bad film name \"a/b\" (letters, digits, '-' and '_')"},
         BadScript{"4 cut a b\n", 1, "extra field \"b\""},
-        BadScript{"4 cut a\n", 1, "cut of film \"a\", which is not running"},
+        BadScript{"4 cut a\n", 1, "cut of film or video \"a\", which is not running"},
         BadScript{"1 film a\n2 film b\n3 film a\n", 3,
                   "film \"a\" is already running (since line 1)"},
-        BadScript{"1 film a\n2 cut a\n3 cut a\n", 3, "cut of film \"a\", which is not running"},
-        BadScript{"5 cut a\n5 film a\n", 1, "cut of film \"a\", which is not running"},
-        BadScript{"1 film a\n2 cut A\n", 2, "cut of film \"A\", which is not running"},
-        BadScript{"1 shot a\n2 cut a\n", 2, "cut of film \"a\", which is not running"},
+        BadScript{"1 film a\n2 cut a\n3 cut a\n", 3,
+                  "cut of film or video \"a\", which is not running"},
+        BadScript{"5 cut a\n5 film a\n", 1, "cut of film or video \"a\", which is not running"},
+        BadScript{"1 film a\n2 cut A\n", 2, "cut of film or video \"A\", which is not running"},
+        BadScript{"1 shot a\n2 cut a\n", 2, "cut of film or video \"a\", which is not running"},
+        BadScript{"4 video\n", 1, "missing video name"},
+        BadScript{"4 video a.mp4\n", 1, "bad video name \"a.mp4\" (letters, digits, '-' and '_')"},
+        BadScript{"1 video a\n3 video a\n", 2, "video \"a\" is already running (since line 1)"},
+        BadScript{"1 film a\n2 video a\n", 2,
+                  "video \"a\" is already running as a film (since line 1)"},
+        BadScript{"1 video a\n2 film a\n", 2,
+                  "film \"a\" is already running as a video (since line 1)"},
+        BadScript{"video a\n", 1, "missing period before \"video\""},
         BadScript{"clock 12:00:00.00\nclock 13:00:00.00\n", 2, "second clock line"},
         BadScript{"0 key a\nclock 12:00:00.00\n", 2, "clock after an event"},
         BadScript{"sound 8000\nsound 8000\n", 2, "second sound line"},
@@ -169,6 +182,17 @@ TEST(ReplayScript, FilmsOverlapAndANameCanBeFilmedAgainOnceCut) {
   ASSERT_EQ(script.events.size(), 7u);
   EXPECT_EQ(script.events[3].type, Type::Film);
   EXPECT_EQ(script.events[6].type, Type::Cut);
+}
+
+TEST(ReplayScript, VideosRunBesideFilmsAndACutEndsEither) {
+  const Script script = ParseScript(
+      "0 video a\n0 film b\n5 video c\n10 cut b\n10 cut a\n10 film a\n20 cut a\n20 video a\n");
+  ASSERT_EQ(script.events.size(), 8u);
+  EXPECT_EQ(script.events[0].type, Type::Video);
+  EXPECT_EQ(script.events[0].name, "a");
+  EXPECT_EQ(script.events[2].period, 5);
+  EXPECT_EQ(script.events[5].type, Type::Film);
+  EXPECT_EQ(script.events[7].type, Type::Video);
 }
 
 TEST(ReplayScript, JunkIsABadLineNeverACrash) {

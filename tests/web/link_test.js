@@ -1,6 +1,7 @@
 // A recording in a link: the committed recordings go into links and come back whole, with and
 // without padding; DATA is raw DEFLATE that another inflater reads, and this reader reads
-// another deflater's; damaged and cut links are refused with a message.
+// another deflater's; damaged and cut links are refused with a message, and so are links that
+// would unpack to more than a recording can be.
 //   node link_test.js ROOT
 'use strict';
 const fs = require('fs');
@@ -66,6 +67,30 @@ async function main() {
     check(error instanceof link.LinkError && /damaged|cut short|no recording/.test(error.message),
           `${what}: refused (${error ? error.message : 'read as a recording'})`);
   }
+
+  // Bounds: a link unpacks to at most maxTextBytes, counted as it unpacks (a small link of one
+  // letter repeated would unpack to 100 MB); a text of exactly the limit reads, one byte more
+  // does not, and a fragment too long to hold so little is refused unread.
+  const refusal = async (data, limit) => {
+    try {
+      await link.decode(data, limit);
+      return 'read as a recording';
+    } catch (e) {
+      return e instanceof link.LinkError ? e.message : `not a LinkError: ${e}`;
+    }
+  };
+  const bomb = link.toBase64Url(zlib.deflateRawSync(Buffer.alloc(100 * 1024 * 1024, 'a'), { level: 9 }));
+  const before = process.memoryUsage().rss;
+  const bombSaid = await refusal(bomb);
+  check(bombSaid === 'this link holds more than a recording can' &&
+        process.memoryUsage().rss - before < 64 * 1024 * 1024,
+        `a ${bomb.length}-letter link of 100 MB of text: "${bombSaid}", unpacked no further than the limit`);
+  const edge = 'x'.repeat(999) + '\n';
+  const edgeData = await link.encode(edge);
+  check(await link.decode(edgeData, 1000) === edge && await refusal(edgeData, 999) === 'this link holds more than a recording can',
+        'a text of exactly the limit reads back, one byte over it is refused');
+  check(await refusal('A'.repeat(12 * 1024 * 1024)) === 'this link holds more than a recording can',
+        'a fragment of 12 million letters is refused before it is unpacked');
 
   check(link.dataOf('#r=abc') === 'abc' && link.dataOf('#r=') === '' && link.dataOf('') === null &&
         link.dataOf('#x=abc') === null, 'the fragment #r=DATA gives DATA, other fragments none');

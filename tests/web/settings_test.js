@@ -1,7 +1,7 @@
 // The page's settings panel in headless Chromium: a key bound elsewhere moves the paddle (and
 // the recording holds the game's key), the key it replaced no longer does, keys pressed while the
 // panel is open stay out of the game, a binding made in the panel is kept in localStorage, the
-// pause when away follows its box, "Smoother motion" is kept, the volume reaches the sound's
+// pause when away follows its box, "Save power" is kept, the volume reaches the sound's
 // output, and "Reset" brings the defaults back.
 //   node settings_test.js --site DIR --chromium CHROMIUM
 'use strict';
@@ -101,10 +101,10 @@ async function main() {
     check(saved.keys.Left === 'KeyJ' && saved.keys.Right === 'KeyD',
           `J bound to Left in the panel is kept (${JSON.stringify(saved.keys)})`);
     await page.click('#settingsPause');  // "Pause when away" off
-    await page.click('#settingsSmooth');  // "Smoother motion" on
-    const smooth = await page.evaluate(() => [JSON.parse(localStorage.getItem('plonk.settings')).smooth,
-                                               plonkSettings.smooth()]);
-    check(smooth[0] === true && smooth[1] === true, `"Smoother motion" is kept and in effect (${smooth})`);
+    await page.click('#settingsSavePower');  // "Save power" on
+    const savePower = await page.evaluate(() => [JSON.parse(localStorage.getItem('plonk.settings')).savePower,
+                                                  plonkSettings.savePower()]);
+    check(savePower[0] === true && savePower[1] === true, `"Save power" is kept and in effect (${savePower})`);
     await page.click('#settingsClose');
     check(await moveOf(page, 'KeyJ') === -6, 'J moves the paddle left');
     const awayOff = await page.evaluate(() => {
@@ -118,7 +118,7 @@ async function main() {
     await page.click('#settingsReset');
     check(await page.evaluate(() => localStorage.getItem('plonk.settings')) === null &&
           await page.$eval('#settingsVolume', (v) => v.value) === '100' &&
-          await page.evaluate(() => !plonkSettings.smooth() && !document.getElementById('settingsSmooth').checked),
+          await page.evaluate(() => !plonkSettings.savePower() && !document.getElementById('settingsSavePower').checked),
           '"Reset" brings the defaults back');
     await page.reload({ waitUntil: 'load', timeout: 30000 });
     const full = await tapPeak(page);

@@ -5,7 +5,8 @@
 // just played, and of a recording taken over, opens to the same game.
 //   node watch_test.js --site DIR --root SOURCE_DIR --replay PLONK_REPLAY --chromium CHROMIUM
 //                      [--figures 1]
-// With --figures it prints the link lengths and seek times for the README.
+// With --figures it prints the link lengths and seek times for the README, and what the page
+// holds for a three-hour recording of keys as a player presses them (about 2 MB).
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
@@ -150,6 +151,7 @@ async function main() {
     await badLinks();
     await badFiles();
     await shareAndTakeOver(demo);
+    await finishedGame();
     if (args.figures) await figures();
     check(errors.length === 0, `no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
   } finally {
@@ -259,6 +261,9 @@ async function badLinks() {
     ['of text that is no script', await link.encode('hello\n'), /the link does not play: script line 1: /],
     ['of a script with an error', await link.encode('1 key Space\n2 jump\n'), /the link does not play: script line 2: /],
     ['of nothing', await link.encode(''), /the link does not play: .*empty/],
+    // 9 MB of text in some 9,000 letters: refused as it unpacks, past 8 MB.
+    ['that unpacks to more than a recording can', await link.encode('1 key Space\n'.repeat(800000)),
+     /does not play: this link holds more than a recording can/],
   ];
   for (const [what, data, want] of cases) {
     const page = await newPage(`?test#r=${data}`);
@@ -319,6 +324,27 @@ async function badFiles() {
         differing(await canvasIndices(page), end.indices) === 0,
         `a recording of three hours opens; End reaches its last period in ${took.toFixed(0)} ms: "${v && v.line}"`);
   figuresSeen.hoursSeekMs = took;
+  // A game of irregular keys, as played (its link far longer than chat programs keep): the page
+  // says so, makes no link and offers the file instead.
+  const played = ['# A session of plonk, recorded in the browser; replay it with plonk-replay.',
+                  'clock 10:00:00.00', '700 key Space'];
+  let seed = 12345;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  for (let p = 1000, i = 0; i < 30000; ++i) {
+    p += 1 + next(300);
+    played.push(`${p} key ${['Left', 'Right', 'Up', 'Down', 'Space'][next(5)]}`);
+  }
+  await openFile(page, 'played.txt', Buffer.from(played.join('\n') + '\n'));
+  await watching(page);
+  await page.click('#share');
+  const refused = await poll(async () => {
+    const said = await notice(page);
+    return /too long for a link/.test(said) && said;
+  }, 10000);
+  const offered = await page.evaluate(() => ({ box: document.getElementById('share-link').hidden,
+                                               button: !!document.getElementById('notice-download') }));
+  check(refused && /\(\d+ characters, more than 32,000/.test(refused) && offered.box && offered.button,
+        `"Share link" of a long game of irregular keys: "${refused}", with a "Download recording" button and no link`);
   await page.close();
 }
 const figuresSeen = {};
@@ -394,6 +420,62 @@ async function shareAndTakeOver(demo) {
   await mine.close();
   await watcher.close();
 }
+// A game played in the page to its end (Escape, then a key) and shared: watched from the link,
+// End shows the runner's shot at the period before the end, at the total; 5 s back the runner's
+// shot there, and a minute on from there the end again.
+async function finishedGame() {
+  const page = await newPage('?test');
+  await poll(async () => (await canvasIndices(page)).some((i) => i !== 0), 8000);
+  await page.keyboard.press('Space');
+  await sleep(6500);
+  // "Press a key to exit" in white on row 23; a scene that drops keys may eat an Escape.
+  const exitShown = async () => {
+    const c = await canvasIndices(page);
+    let white = 0;
+    for (let y = 176; y <= 183; ++y) for (let x = 8; x <= 159; ++x) white += c[y * 320 + x] === 15 ? 1 : 0;
+    return white >= 60;
+  };
+  let exit = false;
+  for (let i = 0; i < 5 && !exit; ++i) {
+    await page.keyboard.press('Escape');
+    exit = await poll(exitShown, 6000);
+  }
+  await sleep(300);
+  await page.keyboard.press('KeyX');
+  const endPanel = await poll(() => page.$eval('#end-panel', (p) => !p.hidden).catch(() => false), 8000);
+  const shared = await share(page);
+  const text = await link.decode(link.dataOf(new URL(shared.link).hash));
+  const ended = /^# ended at (\d+)$/.exec(text.trimEnd().split('\n').pop());
+  check(exit && endPanel && ended, `a game played to its end (Escape, then x) and shared: "${text.trimEnd().split('\n').pop()}"`);
+  await page.close();
+  if (!ended) return;
+  const end = Number(ended[1]);
+  const watcher = await newPage(new URL(shared.link).search + new URL(shared.link).hash);
+  await watching(watcher);
+  await key(watcher, 'Space', ' ');
+  const moves = [
+    ['End', () => key(watcher, 'End', 'End'), end, end - 1],
+    ['5 s back', () => key(watcher, 'ArrowLeft', 'ArrowLeft'), end - Math.round(5 * periodsPerSecond)],
+    ['a minute on, to the end', () => key(watcher, 'PageDown', 'PageDown'), end, end - 1],
+    ['the bar\'s end', async () => { await key(watcher, 'Home', 'Home'); await settled(watcher); await seekBar(watcher, end); }, end, end - 1],
+  ];
+  for (const [what, act, period, shot = period] of moves) {
+    await act();
+    const v = await poll(async () => {
+      const w = await settled(watcher);
+      return w && w.period === period ? w : null;
+    }, 20000);
+    const runner = runnerShot(text, shot);
+    const canvas = await canvasIndices(watcher);
+    const [, shownAt, , total] = v ? v.line.split(' ') : [];
+    const atEnd = period === end;
+    check(v && differing(canvas, runner.indices) === 0 && v.last === end &&
+          (atEnd ? v.ended && shownAt === total && v.line.endsWith('  end') : v.line.endsWith('  paused')),
+          `a finished game's recording, ${what}: "${v && v.line}", the runner's shot at ${shot} (${differing(canvas, runner.indices)} pixels differ)`);
+  }
+  await watcher.close();
+}
+
 // Clicks "Share link" with the picture of that moment read in the same go; the link, the
 // clipboard and what the page said.
 async function share(page) {
@@ -419,6 +501,54 @@ async function figures() {
   const hours = hoursRecording();
   console.log(`  three hours of play (${hours.split('\n').length} lines, ${hours.length} bytes): #r= + ${(await link.encode(hours)).length} characters`);
   console.log(`  End of the three hours: ${figuresSeen.hoursSeekMs.toFixed(0)} ms`);
+  await pageMemory();
+}
+
+// Three hours of keys, as bench_watch's seven but sparser: Shift down and up every 120 periods
+// (about 10 key lines a second), the stage begun again every 12000 periods so that the game
+// never ends.
+function playedHours() {
+  const end = Math.round(3 * 3600 * periodsPerSecond);
+  const lines = ['# A session of plonk, recorded with --record.', 'clock 09:00:00.00', '1 key Space',
+                 '3000 alt 250', '3000 alt 250'];
+  for (let p = 3120; p < end - 3; p += 120) {
+    if (p % 12000 < 120) lines.push(`${p} key Backspace`, `${p} key Backspace`);
+    lines.push(`${p} down Shift`, `${p + 3} up Shift`);
+  }
+  lines.push(`${end} stop`);
+  return lines.join('\n') + '\n';
+}
+// What the page holds (bytes): its JavaScript heap after a collection, and its buffers outside
+// it (the game's memory, which never gives back what it grew to, and the recording's bytes).
+async function pageHeld(page) {
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('HeapProfiler.collectGarbage');
+  const usage = await cdp.send('Runtime.getHeapUsage');
+  await cdp.detach();
+  const wasm = await page.evaluate(() => Module.HEAPU8.length);
+  return { js: usage.usedSize, buffers: usage.backingStorageSize || 0, wasm };
+}
+async function pageMemory() {
+  const text = playedHours();
+  const page = await newPage('?test');
+  await poll(async () => (await canvasIndices(page)).some((i) => i !== 0), 8000);
+  await sleep(1000);
+  const before = await pageHeld(page);
+  const opened = await openFile(page, 'hours.txt', Buffer.from(text), 60000);
+  const loaded = () => page.evaluate(() => typeof plonkWatch !== 'undefined' && plonkWatch.view()).catch(() => null);
+  await poll(async () => { const w = await loaded(); return w && w.watching && w.line; }, 60000);
+  await key(page, 'End', 'End');
+  const v = await poll(async () => {
+    const w = await loaded();
+    return w && w.atEnd && !w.seeking ? w : null;
+  }, 60000);
+  const after = await pageHeld(page);
+  const mb = (n) => (n / 1e6).toFixed(1);
+  const all = (h) => h.js + h.buffers;
+  console.log(`  the page with three hours of keys (${mb(text.length)} MB, ${opened && v ? 'watched to its end' : 'NOT watched to its end'}): ` +
+              `JavaScript heap and buffers ${mb(all(before))} MB playing, ${mb(all(after))} MB at the end: ` +
+              `${((all(after) - all(before)) / text.length).toFixed(2)}x the file more (the game's memory ${mb(before.wasm)} then ${mb(after.wasm)} MB)`);
+  await page.close();
 }
 
 harness.finish('watch_test', main, work);

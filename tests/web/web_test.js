@@ -137,7 +137,7 @@ async function main() {
     const loadStart = Date.now();
     await page.goto(`http://127.0.0.1:${port}/?test`, { waitUntil: 'load', timeout: 30000 });
     check(await page.title() === 'Plonkatronicwhizzle!', 'the page title');
-    check(await page.$eval('link[rel=icon]', (l) => l.href.endsWith('icon.png')), 'the favicon');
+    check(await page.$eval('link[rel=icon]', (l) => /\/icon\.[0-9a-f]{8}\.png$/.test(l.href)), 'the favicon');
     await checkPublishing(page);
 
     // The title, once its caption is up, is the runner's shot of the same caption colour.
@@ -352,6 +352,8 @@ async function main() {
     await checkPadAndKeypad(watch(await browser.newPage()), port);
     await checkFailures(browser, port);
     await checkServing(port);
+    await checkUpdates(browser);
+    checkSharingTags();
 
     check(errors.length === 0, `no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
     if (figures) {
@@ -380,47 +382,46 @@ async function recordedKeys(p, from, want, ms = 4000) {
   return got;
 }
 
-// While the game plays, the page asks the browser for no animation frame (its pictures go on
-// the canvases as the game sleeps) and no script plays the sound (one oscillator does).
+// While the game plays, its pictures go up at the display's refresh, each refresh the page
+// asks for showing a new one, the page asking for no animation frame of its own (a worker's
+// pace it), and no script plays the sound (one oscillator does). "Save power" in the settings
+// shows at most one in two refreshes.
 async function checkQuietPlay(page) {
-  await page.evaluate(() => {
+  // One second of play: the refreshes asked for, the page's own animation frames and the
+  // pictures shown, with their intervals. (Up to three tries: a lost ball's pause draws nothing
+  // for a while.)
+  const oneSecond = () => page.evaluate(async () => {
     const original = window.requestAnimationFrame;
-    window.framesAsked = 0;
-    window.requestAnimationFrame = (f) => { ++window.framesAsked; return original.call(window, f); };
-    window.restoreFrames = () => { window.requestAnimationFrame = original; };
-    window.framesBefore = plonkTest.figures.frames;
+    let own = 0;
+    window.requestAnimationFrame = (f) => { ++own; return original.call(window, f); };
+    const before = plonkTest.figures.frames, start = performance.now(), asked = plonkTest.figures.refreshes;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    window.requestAnimationFrame = original;
+    const at = plonkTest.figures.shownAt.filter((t) => t >= start);
+    const gaps = at.slice(1).map((t, i) => t - at[i]).sort((a, b) => a - b);
+    return { asked: plonkTest.figures.refreshes - asked, own, drawn: plonkTest.figures.frames - before,
+             median: gaps[gaps.length >> 1] || 0, audio: plonkTest.figures.audio };
   });
-  await sleep(1000);
-  const seen = await page.evaluate(() => {
-    restoreFrames();
-    return { asked: framesAsked, drawn: plonkTest.figures.frames - framesBefore, audio: plonkTest.figures.audio };
-  });
-  check(seen.asked === 0 && seen.drawn > 0 && seen.audio === 'oscillator',
-        `in play the page draws ${seen.drawn} pictures in 1 s asking for ${seen.asked} animation frames, and the sound is an ${seen.audio}`);
-  // Pictures are held to one in 25 ms (in play one every 30 ms); "Smoother motion" in the
-  // settings holds them to one in 16 ms, so more go up. (Up to three tries: a lost ball's pause
-  // draws nothing for a while.)
-  const drawnIn1s = async () => {
-    const before = await page.evaluate(() => plonkTest.figures.frames);
-    await sleep(1000);
-    return (await page.evaluate(() => plonkTest.figures.frames)) - before;
-  };
-  const toggleSmooth = async () => {
+  const toggleSavePower = async () => {
     await page.click('#settings');
-    await page.click('#settingsSmooth');
+    await page.click('#settingsSavePower');
     await page.click('#settingsClose');
     await page.evaluate(() => document.activeElement && document.activeElement.blur());
   };
-  let held = 0, smoother = 0;
-  for (let i = 0; i < 3 && !(held > 0 && held <= 42 && smoother > held); ++i) {
-    held = await drawnIn1s();
-    await toggleSmooth();
-    smoother = await drawnIn1s();
-    await toggleSmooth();
+  const paced = (s) => s.drawn >= 35 && s.drawn <= 62 && s.asked <= s.drawn + 1 && s.own === 0 &&
+                       s.median > 14 && s.median < 19.5;
+  const saving = (s) => s.drawn > 0 && s.drawn <= 35 && s.median >= 28;
+  let play = null, saved = null;
+  for (let i = 0; i < 3 && !(play && paced(play) && saving(saved)); ++i) {
+    play = await oneSecond();
+    await toggleSavePower();
+    saved = await oneSecond();
+    await toggleSavePower();
   }
-  check(held > 0 && held <= 42 && smoother > held &&
-        await page.evaluate(() => !plonkSettings.smooth()),
-        `in play ${held} pictures go up in 1 s (at most one in 25 ms), ${smoother} with "Smoother motion"`);
+  check(paced(play) && play.audio === 'oscillator',
+        `in play ${play.drawn} pictures go up in 1 s, one every ${play.median.toFixed(1)} ms (median), from ${play.asked} refreshes asked for and ${play.own} animation frames of the page's own, and the sound is an ${play.audio}`);
+  check(saving(saved) && await page.evaluate(() => !plonkSettings.savePower()),
+        `with "Save power" ${saved.drawn} pictures go up in 1 s, one every ${saved.median.toFixed(1)} ms (median)`);
   // Between the game's tones the output rests, and the next tone wakes it in time to be heard
   // whole (set on the audio clock before it is due; one late wake is let pass, for a loaded
   // machine).
@@ -499,13 +500,15 @@ async function checkPublishing(page) {
       return r.ok && r.headers.get('content-type') === 'image/png';
     }));
     const nameOf = (e) => (e.getAttribute('aria-label') || e.textContent).trim();
-    return { description: meta('meta[name=description]'), og: ['title', 'description', 'image', 'type'].map((p) => meta(`meta[property="og:${p}"]`)),
+    return { description: meta('meta[name=description]'), og: ['title', 'description', 'type'].map((p) => meta(`meta[property="og:${p}"]`)),
+             card: meta('meta[name="twitter:card"]'), image: meta('meta[property="og:image"]'),
              theme: meta('meta[name=theme-color]'), manifest: manifest.name, start: manifest.start_url, icons,
              canvas: document.getElementById('view').getAttribute('aria-label') || '',
              unnamed: [...document.querySelectorAll('button')].map(nameOf).filter((n) => n.length < 2) };
   });
-  check(got.description.length > 40 && got.og.every((v) => v) && /^#[0-9a-f]{6}$/.test(got.theme),
-        'a description, Open Graph tags and a theme colour');
+  check(got.description.length > 40 && got.og.every((v) => v) && /^#[0-9a-f]{6}$/.test(got.theme) &&
+        got.card === 'summary' && got.image === '',
+        'a description, Open Graph tags, a theme colour, and without a public address no picture but a summary card');
   check(got.manifest === 'Plonkatronicwhizzle!' && got.start && got.icons.length >= 3 && got.icons.every((ok) => ok),
         `a web app manifest with ${got.icons.length} icons that load`);
   check(got.canvas.length > 10 && got.unnamed.length === 0,
@@ -546,7 +549,7 @@ async function checkPicture(page, port) {
     const got = await page.evaluate(() => {
       plonkTest.draw();
       const v = document.getElementById('view'), s = document.getElementById('screen');
-      const vd = v.getContext('2d').getImageData(0, 0, v.width, v.height).data;
+      const vd = plonkTest.viewPixels();
       const sd = s.getContext('2d').getImageData(0, 0, 320, 200).data;
       let wrong = 0;
       for (let y = 0; y < 200; ++y) {
@@ -730,14 +733,18 @@ async function checkPadWindows(page) {
         `a pad connected after the key is read ${seenAt > 0 ? seenAfter.toFixed(0) + ' ms later' : 'never'} and its button gives ${heard}; once it is gone the page stops listening`);
 }
 
-// Every way loading can fail says what failed and what to try, and the page stays responsive.
+// Every way loading can fail says what failed, in words, and what to try, with the browser's
+// own message behind "Details"; the page stays responsive.
 async function checkFailures(browser, port) {
+  const wasm = /\/plonk\.[0-9a-f]{8}\.wasm$/, script = /\/plonk\.[0-9a-f]{8}\.js$/;
   const cases = [
-    ['plonk.wasm missing', /\/plonk\.wasm$/, { status: 404, body: 'not found' }, null, /plonk\.wasm/],
-    ['plonk.wasm damaged', /\/plonk\.wasm$/, { status: 200, contentType: 'application/wasm', body: 'not a module' }, null, /plonk\.wasm/],
-    ['plonk.js missing', /\/plonk\.js$/, { status: 404, body: 'not found' }, null, /plonk\.js/],
-    ['plonk.js damaged', /\/plonk\.js$/, { status: 200, contentType: 'text/javascript', body: 'var Module = (;' }, null, /plonk\.js/],
-    ['no WebAssembly', null, null, () => { delete window.WebAssembly; }, /WebAssembly/],
+    ['plonk.wasm missing', wasm, { status: 404, body: 'not found' }, null, /did not arrive whole.*Details.*plonk\.wasm/],
+    ['plonk.wasm damaged', wasm, { status: 200, contentType: 'application/wasm', body: 'not a module' }, null,
+     /cannot run the game's WebAssembly, or its file arrived damaged.*Details.*CompileError/],
+    ['plonk.js missing', script, { status: 404, body: 'not found' }, null, /did not arrive whole.*Details.*plonk\.js/],
+    ['plonk.js damaged', script, { status: 200, contentType: 'text/javascript', body: 'var Module = (;' }, null,
+     /did not arrive whole.*Details.*plonk\.js is damaged/],
+    ['no WebAssembly', null, null, () => { delete window.WebAssembly; }, /This browser cannot run WebAssembly/],
   ];
   for (const [what, file, answer, before, says] of cases) {
     const context = await browser.createBrowserContext();
@@ -768,9 +775,169 @@ async function checkFailures(browser, port) {
     const f = document.getElementById('failure');
     return !f.hidden && f.textContent.replace(/\s+/g, ' ').trim();
   }), 5000, 50);
-  check(stopped && /The game stopped/.test(stopped) && /unreachable/.test(stopped),
+  check(stopped && /The game stopped/.test(stopped) && /Details.*unreachable/.test(stopped),
         `a trap while the game plays: the page says "${stopped}"`);
   await context.close();
+  // Out of memory while playing: said in words.
+  const full = await browser.createBrowserContext();
+  const fullPage = await full.newPage();
+  await fullPage.goto(`http://127.0.0.1:${port}/?test&nosw`, { waitUntil: 'load', timeout: 30000 });
+  await poll(() => fullPage.evaluate(() => plonkTest.figures.frames > 0), 8000);
+  await fullPage.evaluate(() => Module.onAbort('std::bad_alloc'));
+  const memory = await fullPage.evaluate(() => document.getElementById('failure').textContent.replace(/\s+/g, ' ').trim());
+  check(/^The game ran out of memory\..*Details\s*std::bad_alloc/.test(memory), `the game out of memory: the page says "${memory}"`);
+  await full.close();
+  // An address without its slash on a server that does not add it: the page's files are asked
+  // for one folder too high, and the page says how to open it.
+  const bare = await browser.createBrowserContext();
+  const barePage = await bare.newPage();
+  const html = fs.readFileSync(path.join(args.site, 'index.html'), 'utf8');
+  await barePage.setRequestInterception(true);
+  barePage.on('request', (r) => (new URL(r.url()).pathname === '/plonk'
+    ? r.respond({ status: 200, contentType: 'text/html', body: html }) : r.respond({ status: 404, body: 'not found' })));
+  await barePage.goto(`http://127.0.0.1:${port}/plonk?test`, { waitUntil: 'load', timeout: 30000 });
+  const told = await poll(() => barePage.evaluate(() => {
+    const f = document.getElementById('failure');
+    const link = f.querySelector('a');
+    return !f.hidden && { text: f.textContent.replace(/\s+/g, ' ').trim(), href: link && link.getAttribute('href') };
+  }), 10000, 100);
+  check(told && /Open the address with a \/ at the end/.test(told.text) && told.href === '/plonk/?test',
+        `an address without its slash: the page says "${told && told.text}", linking ${told && told.href}`);
+  await bare.close();
+}
+
+// Updates never mix: every file but index.html and sw.js is named by its content, a first visit
+// asks the site for each file once (the service worker keeps them from the browser's cache),
+// and a new build reached online replaces the whole kept set, which then plays offline.
+async function checkUpdates(browser) {
+  const http = require('http');
+  const served = path.join(work, 'updates');
+  fs.cpSync(args.site, served, { recursive: true });
+  const names = fs.readdirSync(served).concat(fs.readdirSync(path.join(served, 'icons')).map((n) => `icons/${n}`));
+  // (The muxers' licences are texts for people, which the page never loads.)
+  const unhashed = names.filter((n) => !/\.[0-9a-f]{8}\.[a-z]+$/.test(n) && n !== 'icons' && !/^LICENSE-.*\.txt$/.test(n));
+  check(unhashed.sort().join(', ') === 'index.html, sw.js',
+        `only index.html and sw.js (and the muxers' licences) are named without a content hash (${unhashed.join(', ')})`);
+  const listed = (dir) => JSON.parse(/const build = (\{.*\});/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1]);
+  const before = listed(served);
+  // A counting front for the site's own server.
+  const { server, port: inner } = await harness.startServer(served);
+  const asked = new Map();
+  const front = http.createServer((request, response) => {
+    const at = new URL(request.url, 'http://x').pathname;
+    asked.set(at, (asked.get(at) || 0) + 1);
+    const forward = http.request({ host: '127.0.0.1', port: inner, path: request.url, method: request.method,
+                                   headers: request.headers }, (answer) => {
+      response.writeHead(answer.statusCode, answer.headers);
+      answer.pipe(response);
+    });
+    forward.on('error', () => response.destroy());
+    request.pipe(forward);
+  });
+  await new Promise((resolve) => front.listen(0, '127.0.0.1', resolve));
+  const at = `http://127.0.0.1:${front.address().port}/`;
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(at + '?test', { waitUntil: 'load', timeout: 30000 });
+    const kept = (store) => page.evaluate(async (name) => {
+      if (!(await caches.keys()).includes(name)) return null;
+      return (await (await caches.open(name)).keys()).map((r) => new URL(r.url).pathname).sort();
+    }, store);
+    const wanted = before.files.map((f) => '/' + f.replace(/^\.\//, '')).sort();
+    const whole = (store, files) => poll(async () => JSON.stringify(await kept(store)) === JSON.stringify(files), 15000, 100);
+    const first = await whole(before.store, wanted);
+    // (The favicon is the browser's own, asked for apart from the page, as the browser sees fit:
+    // the copy has none.)
+    const twice = [...asked].filter(([name, n]) => n > 1 && name !== '/sw.js' && !/^\/icon\./.test(name));
+    const missed = wanted.filter((f) => !asked.has(f));
+    check(first && twice.length === 0 && missed.length === 0,
+          `a first visit keeps the ${wanted.length} files of the build, each asked of the site once` +
+          (twice.length ? ` (twice or more: ${twice.map(([n, c]) => `${n} ${c}`).join(', ')})` : '') +
+          (missed.length ? ` (never asked: ${missed.join(', ')})` : ''));
+
+    // A new build: page.js changed (a new name), index.html and sw.js naming it.
+    const oldPage = before.files.find((f) => /^page\./.test(f));
+    const newPage = 'page.0a1b2c3d.js';
+    fs.writeFileSync(path.join(served, newPage),
+                     fs.readFileSync(path.join(served, oldPage), 'utf8') + '\nwindow.plonkNewBuild = true;\n');
+    for (const file of ['index.html', 'sw.js']) {
+      const text = fs.readFileSync(path.join(served, file), 'utf8').split(oldPage).join(newPage)
+        .split(before.store).join('plonk-0a1b2c3d');
+      fs.writeFileSync(path.join(served, file), text);
+    }
+    const after = listed(served);
+    await page.reload({ waitUntil: 'load', timeout: 30000 });
+    const newOnline = await page.evaluate(() => window.plonkNewBuild === true);
+    const replaced = await poll(async () => {
+      const stores = await page.evaluate(() => caches.keys());
+      return stores.length === 1 && stores[0] === after.store;
+    }, 15000, 100);
+    const set = await kept(after.store);
+    check(newOnline && replaced && JSON.stringify(set) === JSON.stringify(after.files.map((f) => '/' + f.replace(/^\.\//, '')).sort()),
+          `online, a reload plays the new build, whose worker keeps its own set whole (${set ? set.length : 0} files) in place of the old one`);
+    await page.setOfflineMode(true);
+    let offline = false;
+    try {
+      await page.reload({ waitUntil: 'load', timeout: 20000 });
+      offline = await poll(() => page.evaluate(() => window.plonkNewBuild === true && plonkTest.figures.frames > 0), 8000);
+    } catch (e) {
+      offline = false;
+    } finally {
+      await page.setOfflineMode(false);
+    }
+    check(offline, 'offline, a reload plays the new build from its kept set');
+  } finally {
+    await context.close();
+    front.close();
+    server.kill();
+  }
+}
+
+// With the page's public address (make web PUBLIC_URL=...), absolute sharing tags and a 1200x630
+// picture of the title screen, made by the runner.
+function checkSharingTags() {
+  const out = path.join(work, 'shared-site');
+  const picture = path.join(work, 'share.png');
+  // (Debian's python3, which has Pillow, python3-pil.)
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  execFileSync(python, [path.join(args.root, 'tools/share_picture.py'), args.replay, picture]);
+  const stage = path.join(work, 'stage');
+  fs.mkdirSync(stage, { recursive: true });
+  // (The programs as Emscripten wrote them, from the built ones.)
+  for (const f of fs.readdirSync(args.site).filter((n) => /^plonk(-clip)?\./.test(n))) {
+    const text = fs.readFileSync(path.join(args.site, f));
+    fs.writeFileSync(path.join(stage, f.replace(/\.[0-9a-f]{8}\./, '.')), f.endsWith('.js')
+      ? Buffer.from(text.toString().replace(/"(plonk(-clip)?)\.[0-9a-f]{8}\.wasm"/, '"$1.wasm"')) : text);
+  }
+  const modules = path.join(args.root, 'web/node_modules');
+  const icons = path.join(args.root, 'data/icons');
+  const appId = fs.readdirSync(path.join(icons, '128'))[0].replace(/\.png$/, '');
+  execFileSync(process.execPath, [path.join(args.root, 'web/build_site.js'), '--web', path.join(args.root, 'web'),
+                                  '--stage', stage, '--modules', modules, '--icons', icons, '--app-id', appId, '--out', out,
+                                  '--list', path.join(work, 'shared-files.txt'),
+                                  '--public-url', 'https://example.org/games/plonk', '--share-image', picture]);
+  const html = fs.readFileSync(path.join(out, 'index.html'), 'utf8');
+  const meta = (attr, name) => (new RegExp(`<meta ${attr}="${name}" content="([^"]*)">`).exec(html) || [])[1];
+  const image = meta('property', 'og:image') || '';
+  const file = path.join(out, image.replace('https://example.org/games/plonk/', ''));
+  const png = fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(24);
+  check(meta('property', 'og:url') === 'https://example.org/games/plonk/' &&
+        /^https:\/\/example\.org\/games\/plonk\/share\.[0-9a-f]{8}\.png$/.test(image) &&
+        meta('name', 'twitter:card') === 'summary_large_image' &&
+        png.readUInt32BE(16) === 1200 && png.readUInt32BE(20) === 630,
+        `with PUBLIC_URL: og:url ${meta('property', 'og:url')}, og:image ${image} (${png.readUInt32BE(16)}x${png.readUInt32BE(20)}), twitter:card ${meta('name', 'twitter:card')}`);
+  let refused = '';
+  try {
+    execFileSync(process.execPath, [path.join(args.root, 'web/build_site.js'), '--web', path.join(args.root, 'web'),
+                                    '--stage', stage, '--modules', modules, '--icons', icons, '--app-id', appId, '--out', out,
+                                    '--list', path.join(work, 'shared-files.txt'), '--public-url', 'example.org/plonk',
+                                    '--share-image', picture], { stdio: 'pipe' });
+  } catch (e) {
+    refused = `${e.status}: ${String(e.stderr).trim()}`;
+  }
+  check(/^2: build_site: PUBLIC_URL is no address: example\.org\/plonk/.test(refused),
+        `a PUBLIC_URL that is no address is refused (${refused})`);
 }
 
 // serve.js sends a folder without its slash to the folder, and make web-serve takes a port.
@@ -834,8 +1001,13 @@ async function measure(page, browser, seconds) {
 
 function printFigures(f) {
   const site = args.site;
-  const size = (name) => fs.statSync(path.join(site, name)).size;
-  const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+  // (The built files carry a content hash in their names: plonk.wasm is plonk.HASH.wasm.)
+  const built = (name) => {
+    const ext = path.extname(name), base = name.slice(0, -ext.length);
+    return fs.readdirSync(site).find((n) => n === name || new RegExp(`^${base}\\.[0-9a-f]{8}\\${ext}$`).test(n)) || name;
+  };
+  const size = (name) => fs.statSync(path.join(site, built(name))).size;
+  const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, built(name))), { level: 9 }).length;
   const files = ['plonk.wasm', 'plonk.js', 'index.html', 'page.js', 'picture.js', 'sound.js',
                  'touch.js', 'pad.js', 'sw.js', 'manifest.webmanifest'];
   console.log('figures:');

@@ -50,6 +50,6 @@ if ! timeout 120 wine "$build/tests/plonk_os_tests.exe" >"$work/os_tests.log" 2>
 fi
 echo "wine: the os layer's tests: $(grep -c '^\[       OK \]' "$work/os_tests.log") passed"
 
-"$python" "$here/wine_e2e.py" "$linux" "$build/app" "$work" && status=0
+"$python" "$here/wine_e2e.py" "$linux" "$build/app" "$build/tests" "$work" && status=0
 echo "wine: $(($(date +%s) - begun)) s in all"
 exit $status

@@ -1,7 +1,8 @@
 """The Windows programs under Wine, checked against the Linux build.
 
-    wine_e2e.py LINUX_APP_DIR WINDOWS_APP_DIR WORKDIR   (DISPLAY and WINEPREFIX name the X
-                                                         server and a booted Wine prefix)
+    wine_e2e.py LINUX_APP_DIR WINDOWS_APP_DIR WINDOWS_TESTS_DIR WORKDIR
+        (DISPLAY and WINEPREFIX name the X server and a booted Wine prefix; WINDOWS_TESTS_DIR
+        holds start_detached.exe and window_text.exe)
 
 - replays: plonk-replay.exe runs every committed script (the test scripts, the demo, the fuzz
   corpus, and one under a UTF-8 name into a UTF-8 folder) to the Linux runner's outputs, file
@@ -10,7 +11,13 @@
   from plonk.exe, a window program, into a redirected standard output;
 - a Linux recording: made by plonk --record in the window, replayed by plonk-replay.exe to the
   Linux replay's outputs and the same "ended at P";
-- plonk.exe: its window shows the runner's title screen pixel for pixel; F12 saves the runner's
+- the programs' resources, read from their files: both carry the icon and the version, and
+  plonk.exe's manifest declares per-monitor (v2) DPI awareness;
+- started as Explorer starts it (no console, no standard handles), plonk.exe shows a failed
+  start in a message box holding what standard error says, and the settings' warnings in one box
+  before it; %LOCALAPPDATA%\\plonk\\plonk.log holds both, and keeps the last five runs;
+- plonk.exe at 144 DPI: its window is 3 x 320x240 screen pixels and shows the runner's title
+  screen pixel for pixel; F12 saves the runner's
   picture in the Pictures known folder; a session recorded
   under Wine (keys through XTEST) holds \\n line ends only and replays on Linux to the window's
   exit screen, and under Wine to the same outputs;
@@ -21,23 +28,29 @@ Every check that waits polls with a timeout.
 """
 
 import concurrent.futures
+import glob
 import os
 import re
 import shutil
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'e2e'))
 
+import pe_resources  # noqa: E402
 import screen_grab  # noqa: E402
 from e2e_driver import (Failure, Game, check_picture, instructions_shown, log,  # noqa: E402
                         run_checks, runner_title_pictures, windows, xdotool)
 from session_e2e import escape_and_compare, keys, leave_title  # noqa: E402
 
 SCALE = 3
+TITLE = 'Plonkatronicwhizzle'
+# Windows' "150%" is 144 DPI; a program that is not DPI-aware is stretched there.
+DPI = 144
 
 
 def run(command, timeout=120):
@@ -122,6 +135,11 @@ def replays(linux_replay, wine_replay, workdir):
         % (len(scripts), sum(counts)))
 
 
+# What plonk --help says differently on Windows: its folders.
+WINDOWS_WORDS = [(b'~/.config/plonk/plonk.conf', b'%APPDATA%\\plonk\\plonk.conf'),
+                 (b'the pictures folder', b'the Pictures folder')]
+
+
 def texts(linux_dir, windows_dir):
     cases = [('plonk', ['--help']), ('plonk', ['--version']), ('plonk', ['--bogus']),
              ('plonk', ['--scale', '9']), ('plonk', ['--record']),
@@ -129,10 +147,139 @@ def texts(linux_dir, windows_dir):
              ('plonk-replay', ['--bogus']), ('plonk-replay', []),
              ('plonk-replay', ['no such script.txt', 'out'])]
     for program, args in cases:
-        same_run([os.path.join(linux_dir, program), *args],
-                 ['wine', os.path.join(windows_dir, program + '.exe'), *args],
-                 ' '.join([program, *args]))
+        linux = [os.path.join(linux_dir, program), *args]
+        wine = ['wine', os.path.join(windows_dir, program + '.exe'), *args]
+        what = ' '.join([program, *args])
+        if program == 'plonk' and args == ['--help']:
+            code, out, err = run(linux)
+            for unix, windows in WINDOWS_WORDS:
+                if unix not in out:
+                    raise Failure('plonk --help no longer says %r' % unix)
+                out = out.replace(unix, windows)
+            if wine_run(wine, what) != (code, out, err):
+                raise Failure('plonk.exe --help: not the Linux text in Windows words: %r'
+                              % (wine_run(wine, what),))
+            continue
+        same_run(linux, wine, what)
     log('texts: %d command lines print the same on Linux and Wine' % len(cases))
+
+
+def program_resources(linux_dir, windows_dir):
+    version = run([os.path.join(linux_dir, 'plonk'), '--version'])[1].decode().split()[-1]
+    for program in ('plonk', 'plonk-replay'):
+        found = pe_resources.resources(os.path.join(windows_dir, program + '.exe'))
+        if (pe_resources.RT_GROUP_ICON, 1) not in found:
+            raise Failure('%s.exe has no icon' % program)
+        info = found.get((pe_resources.RT_VERSION, 1), b'')
+        for text in ('ProductVersion', version, '%s.exe' % program):
+            if text.encode('utf-16-le') not in info:
+                raise Failure('%s.exe: its version information holds no %r' % (program, text))
+        if (pe_resources.RT_MANIFEST, 1) not in found:
+            raise Failure('%s.exe has no manifest' % program)
+    manifest = ElementTree.fromstring(
+        pe_resources.resources(os.path.join(windows_dir, 'plonk.exe'))[(pe_resources.RT_MANIFEST, 1)])
+    settings = {element.tag.split('}')[-1]: (element.text or '').strip()
+                for element in manifest.iter() if element.tag.endswith(('dpiAware', 'dpiAwareness'))}
+    awareness = [a.strip() for a in settings.get('dpiAwareness', '').split(',')]
+    if awareness[:1] != ['PerMonitorV2'] or settings.get('dpiAware') != 'true/pm':
+        raise Failure('plonk.exe\'s manifest declares %r, not per-monitor v2 DPI awareness'
+                      % settings)
+    log('resources: both programs carry the icon and version %s; plonk.exe\'s manifest: %s'
+        % (version, settings))
+
+
+def message_box(launcher_proc, reader, what, shown=None):
+    """The texts of the message box that comes up (found on the X display by its title, read by
+    window_text.exe), once it is up; then closed with Enter."""
+    deadline = time.monotonic() + 60
+    window = None
+    while time.monotonic() < deadline and window is None:
+        if launcher_proc.poll() is not None:
+            raise Failure('%s: plonk.exe ended with %s and no message box'
+                          % (what, launcher_proc.returncode))
+        found = subprocess.run(['xdotool', 'search', '--name', '^%s$' % TITLE],
+                               capture_output=True, text=True, timeout=30).stdout.split()
+        window = next((w for w in found if w != shown), None)
+        if window is None:
+            time.sleep(0.2)
+    if window is None:
+        raise Failure('%s: no message box on the display within 60 s' % what)
+    code, out, err = run(['wine', reader, TITLE])
+    if code != 0:
+        raise Failure('%s: window_text.exe found no window %r: %r' % (what, TITLE, err))
+    xdotool('windowfocus', '--sync', window)
+    keys('Return')
+    return window, out.decode('utf-8').replace('\r\n', '\n')
+
+
+def run_log(workdir):
+    found = glob.glob(os.path.join(os.environ['WINEPREFIX'], 'drive_c', 'users', '*', 'AppData',
+                                   'Local', 'plonk', 'plonk.log'))
+    if not found:
+        raise Failure('no plonk.log in %%LOCALAPPDATA%%\\plonk')
+    with open(found[0], encoding='utf-8') as f:
+        return f.read()
+
+
+def failures_shown(windows_dir, tests_dir, workdir):
+    plonk_exe = os.path.join(windows_dir, 'plonk.exe')
+    launcher = os.path.join(tests_dir, 'start_detached.exe')
+    reader = os.path.join(tests_dir, 'window_text.exe')
+    config = os.path.join(workdir, 'bad settings.conf')
+    with open(config, 'w') as f:
+        f.write('[window]\nscale = 99\n')
+    unwritable = os.path.join(workdir, 'no such folder', 'game.txt')
+    cases = [('a bad option', ['--scale', '9'], False),
+             ('a warning, then a recording that cannot be written',
+              ['--config', config, '--record', unwritable], True)]
+    for what, args, warned in cases:
+        # What the same run says on a standard error that is read: the boxes' text.
+        code, _, said = wine_run(['wine', plonk_exe, *args], what)
+        said = said.decode('utf-8')
+        if code != 2 or not said:
+            raise Failure('%s: plonk.exe exit %d, %r' % (what, code, said))
+        lines = said.splitlines()
+        warnings = [line for line in lines if warned and 'scale' in line]
+        fatal = [line for line in lines if line not in warnings]
+        proc = subprocess.Popen(['wine', launcher, plonk_exe, *args], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            shown = None
+            if warned:
+                shown, text = message_box(proc, reader, what + ' (warnings)')
+                if [line for line in text.splitlines() if line != 'OK'] != warnings:
+                    raise Failure('%s: the warnings\' box says %r, standard error %r'
+                                  % (what, text, warnings))
+            _, text = message_box(proc, reader, what, shown)
+            if [line for line in text.splitlines() if line != 'OK'] != fatal:
+                raise Failure('%s: the box says %r, standard error %r' % (what, text, fatal))
+            code = proc.wait(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        if code != 2:
+            raise Failure('%s: exit status %d after the box, not 2' % (what, code))
+        last = run_log(workdir).split('\n== ')[-1].splitlines()
+        if last[1:] != lines or not last[0].endswith(' '.join(args)):
+            raise Failure('%s: the log\'s last run is %r, standard error said %r'
+                          % (what, last, lines))
+        log('message boxes: %s: %s' % (what, ' | '.join(lines)))
+    # Five runs kept: the two above, the two runs of the same cases read from standard error,
+    # and the last ones before them.
+    for _ in range(4):
+        wine_run(['wine', plonk_exe, '--scale', '9'], 'a run for the log')
+    runs = run_log(workdir).count('\n== ') + 1
+    if runs != 5:
+        raise Failure('plonk.log keeps %d runs, not 5' % runs)
+    log('plonk.log: the last 5 runs, each under its command line')
+
+
+def set_dpi(dpi):
+    """Windows' display scaling, as its settings set it (Wine reads it when a program starts)."""
+    code, _, err = run(['wine', 'reg', 'add', r'HKCU\Control Panel\Desktop', '/v', 'LogPixels',
+                        '/t', 'REG_DWORD', '/d', str(dpi), '/f'])
+    if code != 0:
+        raise Failure('wine reg add LogPixels: %r' % err)
 
 
 class Refinding:
@@ -250,7 +397,13 @@ def wine_window_and_recording(linux_dir, windows_dir, workdir, pictures):
                           ['--scale', str(SCALE), '--record', record])
     try:
         capture = session.find_window(timeout=90)
-        log('plonk.exe: window %s, %dx%d' % (session.window, capture.width, capture.height))
+        log('plonk.exe at %d DPI: window %s, %dx%d'
+            % (DPI, session.window, capture.width, capture.height))
+        # Aware of the DPI, the game sizes its window in the screen's pixels: a whole multiple
+        # of the picture, drawn by the game, not stretched by the system.
+        if (capture.width, capture.height) != (SCALE * 320, SCALE * 240):
+            raise Failure('plonk.exe --scale %d at %d DPI: a window of %dx%d, not %dx%d'
+                          % (SCALE, DPI, capture.width, capture.height, SCALE * 320, SCALE * 240))
         session.wait_for('instructions', instructions_shown, 60)
         check_picture(session, pictures, (capture.width, capture.height), 'plonk.exe title')
         screenshot(session, pictures)
@@ -318,15 +471,18 @@ def settings_under_profiles(windows_dir, workdir):
 
 
 def main():
-    linux_dir, windows_dir, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
+    linux_dir, windows_dir, tests_dir, workdir = sys.argv[1:5]
     wine_replay = os.path.join(windows_dir, 'plonk-replay.exe')
 
     def checks():
+        program_resources(linux_dir, windows_dir)
         replays(os.path.join(linux_dir, 'plonk-replay'), wine_replay, workdir)
         texts(linux_dir, windows_dir)
+        failures_shown(windows_dir, tests_dir, workdir)
         # The Linux window first, while no window of Wine's is on the display.
         linux_recording(linux_dir, wine_replay, workdir)
         pictures = runner_title_pictures(os.path.join(linux_dir, 'plonk-replay'), workdir)
+        set_dpi(DPI)
         wine_window_and_recording(linux_dir, windows_dir, workdir, pictures)
         settings_under_profiles(windows_dir, workdir)
 

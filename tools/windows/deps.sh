@@ -27,7 +27,15 @@ source_of() {
 }
 
 stamp_of() { echo "$deps/stamps/$1"; }
-built() { [[ -f $(stamp_of "$1") && $(cat "$(stamp_of "$1")") == "$2" ]]; }
+# A stamp holds the Linux build's version and how the library was built: a change of either
+# builds it again.
+recipe="prefix-map-1"
+built() { [[ -f $(stamp_of "$1") && $(cat "$(stamp_of "$1")") == "$2 $recipe" ]]; }
+mark_built() { echo "$2 $recipe" >"$(stamp_of "$1")"; }
+# No build folder's path in the libraries (assertions name their source files): the same
+# sources give the same bytes wherever they are built.
+prefix_map=("-ffile-prefix-map=$src_dir=/usr/src" "-ffile-prefix-map=$work=/build"
+            "-ffile-prefix-map=$deps=/deps")
 
 apt_opts=()
 apt_ready=0
@@ -90,6 +98,12 @@ source_dir() {
   echo "$src_dir/$name-${upstream%-*}"
 }
 
+# The PKG=VERSION whose source is unpacked (a later revision when the mirror has no other).
+fetched() {
+  local name=${1%%=*}
+  if [[ -f $src_dir/$name.fetched ]]; then cat "$src_dir/$name.fetched"; else echo "$1"; fi
+}
+
 # Fetches and unpacks PKG=VERSION (or a later revision of its release) unless it is there.
 fetch() {
   local name=${1%%=*} version=${1#*=} dir v
@@ -115,7 +129,7 @@ cmake_lib() {
   rm -rf "$work/$name"
   cmake -S "$src" -B "$work/$name" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPLONK_WINDOWS_DEPS="$deps" \
-    -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_PREFIX_PATH="$deps" "$@" >"$work/$name.log"
+    -DCMAKE_C_FLAGS="${prefix_map[*]}" -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_PREFIX_PATH="$deps" "$@" >"$work/$name.log"
   cmake --build "$work/$name" -j"$jobs" >>"$work/$name.log"
   cmake --install "$work/$name" >>"$work/$name.log"
 }
@@ -128,11 +142,11 @@ c_lib() {
   rm -rf "$work/$name" && mkdir -p "$work/$name" "$deps/lib" "$deps/include"
   local objs=()
   for c in "$@"; do
-    $triple-gcc-posix -O2 -Wall -c "$src/$c.c" -o "$work/$name/$c.o"
+    $triple-gcc-posix -O2 -Wall "${prefix_map[@]}" -c "$src/$c.c" -o "$work/$name/$c.o"
     objs+=("$work/$name/$c.o")
   done
   rm -f "$deps/lib/$lib"
-  $triple-ar rcs "$deps/lib/$lib" "${objs[@]}"
+  $triple-ar rcsD "$deps/lib/$lib" "${objs[@]}"
 }
 
 build_zlib() {
@@ -141,11 +155,11 @@ build_zlib() {
   built zlib "$spec" && return
   fetch "$spec"
   src=$(source_dir "$spec")
-  echo "windows deps: building $spec"
+  echo "windows deps: building $(fetched "$spec")"
   c_lib zlib "$src" libz.a adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
     inffast inflate inftrees trees uncompr zutil
   install -m644 -t "$deps/include" "$src/zlib.h" "$src/zconf.h"
-  echo "$spec" >"$(stamp_of zlib)"
+  mark_built zlib "$spec"
 }
 
 build_png() {
@@ -154,10 +168,10 @@ build_png() {
   built png "$spec" && return
   fetch "$spec"
   src=$(source_dir "$spec")
-  echo "windows deps: building $spec"
+  echo "windows deps: building $(fetched "$spec")"
   cmake_lib png "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_ROOT="$deps" -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include"
-  echo "$spec" >"$(stamp_of png)"
+  mark_built png "$spec"
 }
 
 build_gif() {
@@ -166,11 +180,11 @@ build_gif() {
   built gif "$spec" && return
   fetch "$spec"
   src=$(source_dir "$spec")
-  echo "windows deps: building $spec"
+  echo "windows deps: building $(fetched "$spec")"
   c_lib gif "$src" libgif.a dgif_lib egif_lib gifalloc gif_err gif_font gif_hash \
     openbsd-reallocarray quantize
   install -m644 "$src/gif_lib.h" "$deps/include/gif_lib.h"
-  echo "$spec" >"$(stamp_of gif)"
+  mark_built gif "$spec"
 }
 
 build_sdl() {
@@ -179,9 +193,9 @@ build_sdl() {
   built sdl "$spec" && return
   fetch "$spec"
   src=$(source_dir "$spec")
-  echo "windows deps: building $spec"
+  echo "windows deps: building $(fetched "$spec")"
   cmake_lib sdl "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_UNINSTALL=ON
-  echo "$spec" >"$(stamp_of sdl)"
+  mark_built sdl "$spec"
 }
 
 start=$(date +%s)

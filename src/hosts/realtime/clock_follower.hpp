@@ -86,11 +86,16 @@ class ClockFollower {
 // sample of a burst is still behind the game's clock. The clock is compared only at the first
 // block of a burst (the others carry on at its rate), so a burst never looks like a sound running
 // ahead and nothing is pulled back in steady play. With one block at a time the latency is two
-// blocks, the follower's behaviour as it always was.
+// blocks, the follower's behaviour as it always was. The burst allowed for grows at once (a
+// longer burst must never run ahead) but decays: when a whole kDecayPeriods has passed with no
+// burst as long, it comes down to the longest burst of that time, so one stall of the audio
+// thread (a long burst as the device refills) does not raise the latency for good.
 class BlockFollower {
  public:
   // The longest burst the latency grows for.
   static constexpr int kMaxBurst = 8;
+  // How long a burst length is kept without being seen again.
+  static constexpr double kDecayPeriods = 0.75 * kPeriodsPerSecond;
 
   // nominal: periods per sample at the device's rate; blockFrames: the device's real block.
   BlockFollower(double nominal, int blockFrames)
@@ -102,9 +107,21 @@ class BlockFollower {
   // where the synthesiser's next sample is.
   ClockFollower::Step Next(double game, double position) {
     const bool sameBurst = started_ && game >= lastGame_ && game - lastGame_ < blockPeriods_ / 2;
+    if (!started_) windowStart_ = game;
     started_ = true;
     lastGame_ = game;
     inBurst_ = sameBurst ? inBurst_ + 1 : 0;
+    recentLongest_ = std::max(recentLongest_, inBurst_ + 1);
+    if (!sameBurst && game - windowStart_ >= kDecayPeriods) {
+      // A new burst starts, and the window is over: the latency comes down to what was seen.
+      const int seen = std::clamp(recentLongest_, 1, kMaxBurst);
+      windowStart_ = game;
+      recentLongest_ = 1;
+      if (seen < burst_) {
+        burst_ = seen;
+        Rebuild();  // anchored afresh at this block
+      }
+    }
     if (inBurst_ + 1 > burst_ && burst_ < kMaxBurst) {
       // A longer burst than allowed for: more headroom, anchored afresh at the next burst.
       burst_ = inBurst_ + 1;
@@ -138,6 +155,8 @@ class BlockFollower {
   double blockPeriods_;
   int burst_ = 1;
   int inBurst_ = 0;
+  int recentLongest_ = 1;  // the longest burst since windowStart_
+  double windowStart_ = 0;
   bool started_ = false;
   double lastGame_ = 0;
   double latencyPeriods_ = 0;

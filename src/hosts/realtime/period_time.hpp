@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/timing.hpp"
@@ -40,6 +41,24 @@ constexpr double NanosToPeriods(std::int64_t t) {
   return static_cast<double>(cycles * kPeriodsPerCycle) +
          static_cast<double>(rest) * static_cast<double>(kPeriodsPerCycle) /
              static_cast<double>(kNanosPerCycle);
+}
+
+// ---- The timeline's two rules, the same for every real-time clock (the window's, the page's) ----
+
+// A wait that starts more than this late moves the timeline on instead of hurrying: a stalled
+// machine, or a page left in the background with its timers throttled, would otherwise replay
+// the missed time at full speed.
+inline constexpr std::int64_t kMaxLagNanos = 250'000'000;
+// How far period 0's instant moves for a wait that starts lagNanos late: all of it past the
+// limit, nothing within it.
+constexpr std::int64_t CatchUpNanos(std::int64_t lagNanos) {
+  return lagNanos > kMaxLagNanos ? lagNanos : 0;
+}
+
+// The period at which a key-down ends a wait that wakes on one: the first period at or after the
+// instant it was seen (seen), but never the wait's own first period (now) and never past its end.
+constexpr std::int64_t KeyDownPeriod(std::int64_t now, std::int64_t seen, std::int64_t end) {
+  return std::min(std::max(now + 1, seen), end);
 }
 
 }  // namespace plonk

@@ -11,14 +11,11 @@
 #include "hosts/realtime/period_time.hpp"
 #include "platform/errors.hpp"
 #include "platform/host.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
 
 namespace {
-
-std::int64_t NanosOf(RealClock::SteadyClock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
 
 std::int32_t LocalHundredths(std::chrono::system_clock::time_point t) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
@@ -34,6 +31,16 @@ std::int32_t LocalHundredths(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
+std::int64_t NanosOf(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+std::chrono::steady_clock::time_point InstantOfNanos(std::int64_t nanos) {
+  using Steady = std::chrono::steady_clock;
+  return Steady::time_point(
+      std::chrono::duration_cast<Steady::duration>(std::chrono::nanoseconds(nanos)));
+}
+
 RealClock::RealClock(Wake& wake) : wake_(wake) {
   Restart();
 }
@@ -43,9 +50,13 @@ void RealClock::Restart() {
   startHundredths_.store(LocalHundredths(std::chrono::system_clock::now()));
 }
 
+// A watched script names no period past kLastScriptPeriod (some 54 years), whose instant is far
+// inside 64 bits of nanoseconds: a timeline put there, at the end of the longest, cannot overflow.
+static_assert(PeriodToNanos(kLastScriptPeriod) < kForever / 4);
+
 void RealClock::Rebase(std::int64_t period, SteadyClock::time_point at) {
-  startNanos_.store(NanosOf(at) - PeriodToNanos(std::max<std::int64_t>(period, 0)),
-                    std::memory_order_release);
+  const std::int64_t shown = std::clamp<std::int64_t>(period, 0, kLastScriptPeriod);
+  startNanos_.store(NanosOf(at) - PeriodToNanos(shown), std::memory_order_release);
 }
 
 RealClock::SteadyClock::time_point RealClock::InstantOf(std::int64_t n) const {
@@ -100,29 +111,27 @@ void RealClock::Resume() {
 void RealClock::WaitWhileSuspended() {
   Wake::Lock lock = wake_.Hold();
   wake_.Sleep(lock, [this] { return !suspended_.load(); });
-  if (Quitting()) throw ProgramEnded{};
+  if (Quitting()) throw HostQuit{};
 }
 
 void RealClock::CatchUp(std::int64_t now) {
-  const auto lag = SteadyClock::now() - InstantOf(now);
-  if (lag > kMaxLag) {
-    startNanos_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(lag).count(),
-                          std::memory_order_acq_rel);
-  }
+  const std::int64_t lag = NanosOf(SteadyClock::now()) - NanosOf(InstantOf(now));
+  if (const std::int64_t shift = CatchUpNanos(lag); shift != 0)
+    startNanos_.fetch_add(shift, std::memory_order_acq_rel);
 }
 
 void RealClock::SleepUntilPeriod(std::int64_t n) {
   for (;;) {
     Wake::Lock lock = wake_.Hold();
     wake_.Sleep(lock, [this] { return !suspended_.load(); });
-    if (Quitting()) throw ProgramEnded{};
+    if (Quitting()) throw HostQuit{};
     const std::uint64_t epoch = epoch_.load();
     const auto deadline = InstantOf(n);
     const auto wakeAt = deadline - kSpin;
     if (SteadyClock::now() < wakeAt) {
       wake_.SleepUntil(lock, wakeAt, [this, epoch] { return epoch_.load() != epoch; });
     }
-    if (Quitting()) throw ProgramEnded{};
+    if (Quitting()) throw HostQuit{};
     if (epoch_.load() != epoch) continue;  // suspended meanwhile: the deadline moves
     lock.unlock();
     // The last fraction of a millisecond: the scheduler's wake-up is too coarse for it.
@@ -135,13 +144,13 @@ void RealClock::SleepUntilPeriod(std::int64_t n) {
 
 std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown,
                              KeyInbox& inbox) {
-  if (Quitting()) throw ProgramEnded{};
+  if (Quitting()) throw HostQuit{};
   WaitWhileSuspended();
   CatchUp(now);
   if (end == kForever && !wakeOnKeyDown) {
     Wake::Lock lock = wake_.Hold();
     wake_.Sleep(lock, [] { return false; });
-    throw ProgramEnded{};
+    throw HostQuit{};
   }
   if (wakeOnKeyDown) {
     for (;;) {
@@ -150,12 +159,11 @@ std::int64_t RealClock::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyD
       const auto deadline =
           end == kForever ? SteadyClock::now() + std::chrono::seconds(1) : InstantOf(end) - kSpin;
       const bool down = inbox.WaitForKeyDown(deadline);
-      if (Quitting()) throw ProgramEnded{};
+      if (Quitting()) throw HostQuit{};
       if (Suspended()) continue;  // the deadline moves: wait for the player's return
       if (down) {
         // The key is taken at the next period boundary (never the wait's own first period).
-        const std::int64_t at =
-            std::min(std::max(now + 1, PeriodAtOrAfter(SteadyClock::now())), end);
+        const std::int64_t at = KeyDownPeriod(now, PeriodAtOrAfter(SteadyClock::now()), end);
         SleepUntilPeriod(at);
         return at;
       }

@@ -10,10 +10,15 @@ namespace plonk {
 
 class KeyInbox;
 
+// A steady clock's instant as nanoseconds since its epoch, and back: the one form in which
+// the clocks, the watch's timeline and the sound pass instants to each other.
+std::int64_t NanosOf(std::chrono::steady_clock::time_point t);
+std::chrono::steady_clock::time_point InstantOfNanos(std::int64_t nanos);
+
 // The real game's clock: period n falls at start + n x 2048/1193182 s on the steady clock.
 // Waits sleep to absolute deadlines (the last fraction of a millisecond is spun), so waits
 // neither drift nor accumulate error. A wait sleeps on wake, which the key inbox shares, and
-// ends with ProgramEnded once wake is quit. Needs no window; thread-safe.
+// ends with HostQuit once wake is quit. Needs no window; thread-safe.
 class RealClock {
  public:
   using SteadyClock = std::chrono::steady_clock;
@@ -28,7 +33,7 @@ class RealClock {
 
   // Blocks from period now until period end (kForever for no limit) and returns end; with
   // wakeOnKeyDown a key-down waiting in the inbox ends it early, at the first period after now
-  // at or after the key-down. Throws ProgramEnded once Quit has been called. The inbox is not
+  // at or after the key-down. Throws HostQuit once Quit has been called. The inbox is not
   // drained here: the host does that at the period returned. The inbox shares this clock's
   // wake.
   std::int64_t Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown, KeyInbox& inbox);
@@ -52,9 +57,6 @@ class RealClock {
 
   bool Quitting() const { return wake_.Quitting(); }
 
-  // Wall-clock lateness beyond which a wait moves the timeline instead of hurrying (a stalled
-  // or suspended machine would otherwise replay the missed time at full speed).
-  static constexpr std::chrono::milliseconds kMaxLag{250};
   // How much of a sleep is spun rather than slept, to end waits within a fraction of a period.
   // With the thread's timer slack at its least (PrepareWaitingThread) the scheduler wakes it
   // within some tens of microseconds, so a fifth of a millisecond covers it.
@@ -69,7 +71,7 @@ class RealClock {
   // t, or the moment of the suspension while suspended.
   std::int64_t EffectiveNanos(SteadyClock::time_point t) const;
   void CatchUp(std::int64_t now);
-  // Blocks while suspended; throws ProgramEnded once the wake is quit.
+  // Blocks while suspended; throws HostQuit once the wake is quit.
   void WaitWhileSuspended();
   // Sleeps until the instant of period n, wherever a suspension moves it.
   void SleepUntilPeriod(std::int64_t n);

@@ -32,6 +32,16 @@ void VirtualHost::AddInput(const InputEvent& event) {
   inputs_.push_back(event);
 }
 
+void VirtualHost::UseInputs(InputSource& source) {
+  source_ = &source;
+  while (const InputEvent* event = PendingInput()) {
+    if (event->period > period_) break;
+    const InputEvent applied = *event;
+    TakeInput();
+    ApplyInput(applied);
+  }
+}
+
 void VirtualHost::AddCheckpoint(std::int64_t period) {
   const auto unfired = checkpoints_.begin() + static_cast<std::ptrdiff_t>(nextCheckpoint_);
   const auto at = std::lower_bound(unfired, checkpoints_.end(), period);
@@ -46,8 +56,11 @@ void VirtualHost::SetCheckpointCallback(std::function<void(std::int64_t period)>
 std::int64_t VirtualHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDown) {
   period_ = std::max(period_, now);
   // Events at or before now came before the call: they never end this wait.
-  while (nextInput_ < inputs_.size() && inputs_[nextInput_].period <= period_) {
-    ApplyInput(inputs_[nextInput_++]);
+  while (const InputEvent* event = PendingInput()) {
+    if (event->period > period_) break;
+    const InputEvent applied = *event;
+    TakeInput();
+    ApplyInput(applied);
   }
   if (end <= period_) return period_;
   // The game has finished with now.
@@ -56,7 +69,7 @@ std::int64_t VirtualHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKe
   for (;;) {
     // Jump straight to the next period where something happens.
     std::int64_t next = end;
-    if (nextInput_ < inputs_.size()) next = std::min(next, inputs_[nextInput_].period);
+    if (const InputEvent* input = PendingInput()) next = std::min(next, input->period);
     if (nextCheckpoint_ < checkpoints_.size()) {
       next = std::min(next, checkpoints_[nextCheckpoint_]);
     }
@@ -65,8 +78,10 @@ std::int64_t VirtualHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKe
     period_ = next;
 
     bool keyWentDown = false;
-    while (nextInput_ < inputs_.size() && inputs_[nextInput_].period == period_) {
-      const InputEvent& event = inputs_[nextInput_++];
+    while (const InputEvent* input = PendingInput()) {
+      if (input->period != period_) break;
+      const InputEvent event = *input;
+      TakeInput();
       ApplyInput(event);
       keyWentDown = keyWentDown || IsKeyDown(event.type);
     }

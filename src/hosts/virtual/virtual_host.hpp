@@ -19,6 +19,16 @@ struct InputEvent {
   int code = 0;  // for AltCode: 1..255, typed as its decimal digits on the keypad with Alt held
 };
 
+// Where a virtual host's key events come from when they are not added one by one (a long
+// recording watched keeps them packed): in order of period, the next one not yet applied.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // The next event, or nullptr when none is left; valid until Pop.
+  virtual const InputEvent* Peek() = 0;
+  virtual void Pop() = 0;
+};
+
 // Thrown by a checkpoint callback to end a scripted run after its period.
 struct RunStopped {
   std::int64_t period;
@@ -37,6 +47,10 @@ class VirtualHost : public Host {
   // clock has already reached is applied at once: events at period 0, added before the game
   // starts, come before the program's first step.
   void AddInput(const InputEvent& event);
+  // The key events come from source instead of AddInput's (which must not be used then), from
+  // its first: those at periods the clock has reached are applied at once, as AddInput's are.
+  // The source outlives the host.
+  void UseInputs(InputSource& source);
   // The callback runs once per checkpoint period, after the game has finished with that
   // period (it waits for a later one); it may throw RunStopped.
   void AddCheckpoint(std::int64_t period);
@@ -58,12 +72,25 @@ class VirtualHost : public Host {
 
  private:
   void ApplyInput(const InputEvent& event);
+  // The next key event not yet applied (nullptr: none), and a step past it.
+  const InputEvent* PendingInput() {
+    if (source_ != nullptr) return source_->Peek();
+    return nextInput_ < inputs_.size() ? &inputs_[nextInput_] : nullptr;
+  }
+  void TakeInput() {
+    if (source_ != nullptr) {
+      source_->Pop();
+    } else {
+      ++nextInput_;
+    }
+  }
   void FireCheckpointsUpTo(std::int64_t period);
 
   Keyboard& keyboard_;
   std::int32_t startHundredths_;
   std::vector<InputEvent> inputs_;
   std::size_t nextInput_ = 0;
+  InputSource* source_ = nullptr;
   std::vector<std::int64_t> checkpoints_;
   std::size_t nextCheckpoint_ = 0;
   std::function<void(std::int64_t)> callback_;

@@ -1,12 +1,15 @@
 #include "hosts/watch/watch.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "hosts/virtual/script_input.hpp"
 #include "hosts/virtual/virtual_host.hpp"
 #include "platform/errors.hpp"
 #include "platform/platform.hpp"
+#include "platform/screen.hpp"
 
 namespace plonk {
 
@@ -17,6 +20,26 @@ struct Restart {};
 // Leaves the virtual clock at period at: the game goes live from there.
 struct TakingOver {
   std::int64_t at;
+};
+
+// The watched script's key lines, unpacked one at a time for the virtual host.
+class KeySource final : public InputSource {
+ public:
+  explicit KeySource(const PackedKeys& keys) : keys_(keys) { Load(); }
+  const InputEvent* Peek() override { return pending_ ? &*pending_ : nullptr; }
+  void Pop() override {
+    keys_.Pop();
+    Load();
+  }
+
+ private:
+  void Load() {
+    const ScriptEvent* line = keys_.Peek();
+    pending_ = line != nullptr ? InputOf(*line) : std::nullopt;
+  }
+
+  PackedKeys::Reader keys_;
+  std::optional<InputEvent> pending_;
 };
 
 }  // namespace
@@ -34,8 +57,9 @@ struct Watch::State {
   std::int64_t seekTarget = 0;
   bool takeOverAsked = false;
   bool takenOver = false;
-  bool atEnd = false;  // holding the last period's picture
-  bool ended = false;  // the watched game ended (EndProgram) before the recording did
+  bool atEnd = false;        // holding the last period's picture
+  bool ended = false;        // the watched game ended (EndProgram) before the recording did
+  std::int64_t endedAt = 0;  // the period at which it ended
   bool quitting = false;
 };
 
@@ -44,12 +68,11 @@ struct Watch::State {
 class Watch::PacedHost : public VirtualHost {
  public:
   PacedHost(Watch& watch, Keyboard& keyboard, std::uint64_t run)
-      : VirtualHost(keyboard, watch.watched_.script.startHundredths), watch_(watch), run_(run) {
-    const Script& script = watch.watched_.script;
-    for (const ScriptEvent& event : script.events) {
-      if (event.period > watch.watched_.last) break;
-      if (const auto input = InputOf(event)) AddInput(*input);
-    }
+      : VirtualHost(keyboard, watch.watched_.startHundredths),
+        watch_(watch),
+        run_(run),
+        keys_(watch.watched_.keys) {
+    UseInputs(keys_);
     AddCheckpoint(watch.watched_.last);
     SetCheckpointCallback([this](std::int64_t period) {
       if (period >= watch_.watched_.last) HoldAtEnd();
@@ -89,9 +112,21 @@ class Watch::PacedHost : public VirtualHost {
     }
   }
   void Ending(std::int64_t at) override {
-    if (live_ != nullptr) live_->Ending(at);
+    if (live_ != nullptr) {
+      live_->Ending(at);
+      return;
+    }
+    // The game draws nothing between its last wait and EndProgram, so the screen now is the
+    // picture of the period before its end (the one a shot there shows). It outlives the
+    // game's Platform, which the end unwinds.
+    endedAt_ = at;
+    endPicture_ =
+        screen_ != nullptr ? std::make_unique<Screen>(*screen_) : std::make_unique<Screen>();
   }
   bool Live() const { return live_ != nullptr; }
+  // Where the game ended and its last picture (none before Ending).
+  std::int64_t EndedAt() const { return endPicture_ != nullptr ? endedAt_ : Period(); }
+  const Screen* EndPicture() const { return endPicture_.get(); }
 
  protected:
   void Reaching(std::int64_t next) override {
@@ -129,7 +164,7 @@ class Watch::PacedHost : public VirtualHost {
  private:
   // Leaves the run when it is over or must start again.
   void Check(const State& state) const {
-    if (state.quitting) throw ProgramEnded{};
+    if (state.quitting) throw HostQuit{};
     if (state.restarts != run_) throw Restart{};
   }
 
@@ -176,9 +211,12 @@ class Watch::PacedHost : public VirtualHost {
 
   Watch& watch_;
   std::uint64_t run_;
+  KeySource keys_;  // the script's keys, read in place
   const Screen* screen_ = nullptr;
   bool shown_ = false;
   Host* live_ = nullptr;
+  std::int64_t endedAt_ = 0;
+  std::unique_ptr<Screen> endPicture_;
 };
 
 Watch::Watch(WatchScript watched, WatchSurroundings& surroundings)
@@ -208,16 +246,27 @@ void Watch::Run(Keyboard& keyboard, const std::function<void(Platform&)>& entry)
       Platform platform(host, keyboard);
       entry(platform);
       if (host.Live()) return;
+      host.Ending(platform.Now());  // an entry that returns ends there as EndProgram would
     } catch (const Restart&) {
       surroundings_.Restarted();
       continue;
     } catch (const ProgramEnded&) {
       if (host.Live()) return;
+    } catch (const HostQuit&) {
+      return;
     }
-    // The watched game ended before the recording: its last picture stays until a seek back.
+    // The watched game ended (the last line of a finished game's recording, or before the
+    // script's end): its last picture stays, at the period it ended, until a seek back.
     std::unique_lock lock(state.mutex);
     if (state.quitting) return;
+    if (const Screen* picture = host.EndPicture()) {
+      lock.unlock();
+      surroundings_.Show(*picture);
+      lock.lock();
+    }
+    if (state.quitting) return;
     state.ended = true;
+    state.endedAt = host.EndedAt();
     state.seeking = false;
     state.anchors++;
     while (!state.quitting && state.restarts == run) {
@@ -234,6 +283,8 @@ void Watch::Run(Keyboard& keyboard, const std::function<void(Platform&)>& entry)
 void Watch::Seek(std::int64_t target) {
   State& state = *state_;
   target = std::clamp<std::int64_t>(target, 0, watched_.last);
+  // Past a finished game's end there is nothing more to see: its last picture stays.
+  if (state.ended && target >= state.endedAt) return;
   // Forwards the running game just goes on at full speed; backwards it starts again.
   if (state.ended || target < state.reached) state.restarts++;
   state.atEnd = false;
@@ -248,7 +299,9 @@ bool Watch::Control(WatchControl control) {
     std::lock_guard lock(state.mutex);
     if (state.takenOver) return control != WatchControl::Quit;
     const std::int64_t now = surroundings_.NowNanos();
-    const std::int64_t shown = state.seeking ? state.seekTarget : state.timeline.At(now);
+    const std::int64_t shown = state.ended     ? state.endedAt
+                               : state.seeking ? state.seekTarget
+                                               : state.timeline.At(now);
     switch (control) {
       case WatchControl::None:
         return true;
@@ -324,7 +377,7 @@ WatchView Watch::View() {
   view.seeking = state.seeking;
   view.takenOver = state.takenOver;
   if (state.ended) {
-    view.period = state.reached;
+    view.period = state.endedAt;
   } else if (state.atEnd) {
     view.period = watched_.last;
   } else if (state.seeking) {

@@ -11,6 +11,7 @@
 #include "platform/host.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/speaker.hpp"
+#include "script/packed_keys.hpp"
 #include "script/script.hpp"
 
 namespace plonk {
@@ -26,8 +27,11 @@ class Screen;
 
 // ---- The script to watch ----
 
+// Only what watching needs is kept, and the key lines packed: a recording of hours, read at
+// once, is held in about a tenth of its size. Shots, states and films are the runner's.
 struct WatchScript {
-  Script script;
+  std::int32_t startHundredths = kNoonHundredths;  // the clock line's
+  PackedKeys keys;         // the key lines up to the end, as the runner applies them
   std::int64_t last = 0;   // the last period that is played: the script's end
   bool endsEarly = false;  // a recording cut short: no stop line and no "# ended at" line
 };
@@ -44,7 +48,7 @@ struct WatchedAction {
 };
 // The script's key events up to and including period, as presses and releases that leave the
 // key queue as the script's lines do (a recording of a take-over starts with them).
-std::vector<WatchedAction> WatchedActionsUpTo(const Script& script, std::int64_t period);
+std::vector<WatchedAction> WatchedActionsUpTo(const WatchScript& watched, std::int64_t period);
 
 // ---- The controls (pure) ----
 
@@ -88,7 +92,7 @@ std::int64_t NextFramePeriod(std::int64_t period);
 // Where a seek control goes from the period shown, within 0..last (shown for other controls).
 std::int64_t SeekTarget(WatchControl control, std::int64_t shown, std::int64_t last);
 
-// "01:23.4": minutes and seconds to the tenth (rounded down); minutes grow past 99.
+// "01:23.4": minutes and seconds to the nearest tenth; minutes grow past 99.
 std::string WatchTimeText(std::int64_t period);
 // What the window's title says while watching, e.g. "replay 01:23.4 / 05:01.0  x2  paused",
 // with "end" in place of "paused" at the end, and "recording ends early" after it when the
@@ -189,7 +193,7 @@ class Watch {
   bool Control(WatchControl control);
   // A seek to a period (the page's seek bar), within 0..last.
   void SeekTo(std::int64_t period);
-  // Ends Run: the game's waits throw ProgramEnded from now on (any thread).
+  // Ends Run: the game's waits throw HostQuit from now on (any thread).
   void Quit();
 
   // What is shown now (any thread).

@@ -4,6 +4,7 @@
 
 #include "hosts/watch/watch.hpp"
 #include "platform/timing.hpp"
+#include "script/frames.hpp"
 
 namespace plonk {
 
@@ -71,12 +72,8 @@ std::int64_t WatchPeriodsOf(std::int64_t seconds) {
 }
 
 std::int64_t NextFramePeriod(std::int64_t period) {
-  // Frame k falls at floor(k * kPitRate / (2048 * 50)), as in the runner's films.
-  constexpr std::int64_t kFrameTicks = std::int64_t{kPeriodPitTicks} * 50;
-  std::int64_t k = period * kFrameTicks / kPitRate;
-  while (k * kPitRate / kFrameTicks <= period)
-    ++k;
-  return k * kPitRate / kFrameTicks;
+  // The first of the runner's film frames after period, in its own exact arithmetic.
+  return FrameOffset(FramesThrough(period));
 }
 
 std::int64_t SeekTarget(WatchControl control, std::int64_t shown, std::int64_t last) {
@@ -110,11 +107,12 @@ std::int64_t SeekTarget(WatchControl control, std::int64_t shown, std::int64_t l
 }
 
 std::string WatchTimeText(std::int64_t period) {
-  // Tenths of a second: floor(period * 2048 * 10 / kPitRate), split so it cannot overflow.
+  // Tenths of a second to the nearest, period * 2048 * 10 / kPitRate, split so it cannot
+  // overflow: 5 s after the start is 2913 periods, 4.99993 s, and reads 00:05.0.
   const std::int64_t cycles = period / kPitRate;
   const std::int64_t rest = period % kPitRate;
   const std::int64_t tenths =
-      cycles * kPeriodPitTicks * 10 + rest * kPeriodPitTicks * 10 / kPitRate;
+      cycles * kPeriodPitTicks * 10 + (rest * kPeriodPitTicks * 10 + kPitRate / 2) / kPitRate;
   char text[32];
   std::snprintf(text, sizeof text, "%02lld:%02lld.%lld", static_cast<long long>(tenths / 600),
                 static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
@@ -154,6 +152,8 @@ std::int64_t WatchTimeline::InstantOf(std::int64_t period) const {
                            static_cast<double>(kPitRate);
   // A microsecond late, so that At surely counts the period there despite rounding.
   const double realNanos = std::ceil(gameNanos * speed.denominator / speed.numerator) + 1000;
+  // More than a century away (only a hostile period could be) is never, not a value out of range.
+  if (realNanos >= 0x1p62) return kForever;
   return anchorNanos_ + static_cast<std::int64_t>(realNanos);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "hosts/realtime/period_time.hpp"
+#include "script/script.hpp"
 
 namespace plonk {
 
@@ -30,7 +31,8 @@ void WebClock::Restart() {
 }
 
 void WebClock::Anchor(std::int64_t t, std::int64_t period) {
-  startNanos_ = t - PeriodToNanos(period);
+  // As the real clock's Rebase: no period past a script's last, so the instant stays in range.
+  startNanos_ = t - PeriodToNanos(std::clamp<std::int64_t>(period, 0, kLastScriptPeriod));
 }
 
 std::int64_t WebClock::InstantOf(std::int64_t n) const {
@@ -63,8 +65,7 @@ void WebClock::Resume() {
 }
 
 void WebClock::CatchUp(std::int64_t now) {
-  const std::int64_t lag = NowNanos() - InstantOf(now);
-  if (lag > kMaxLagNanos) startNanos_ += lag;
+  startNanos_ += CatchUpNanos(NowNanos() - InstantOf(now));
 }
 
 }  // namespace plonk

@@ -22,11 +22,8 @@ class WebClock {
   // The period timeline at t, with its fraction (for the sound).
   double PeriodsAt(std::int64_t t) const;
 
-  // A wait that starts this late moves the timeline on instead of hurrying: a page left in the
-  // background (its timers throttled) or a stalled machine would otherwise replay the missed
-  // time at full speed.
-  static constexpr std::int64_t kMaxLagNanos = 250'000'000;
-  // Called as a wait starts at period now.
+  // Called as a wait starts at period now: a wait that starts too late moves the timeline on
+  // instead of hurrying (CatchUpNanos, the real clock's rule).
   void CatchUp(std::int64_t now);
 
   // The time of day at period 0, in hundredths of a second since local midnight.

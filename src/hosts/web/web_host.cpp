@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hosts/realtime/period_time.hpp"
 #include "platform/screen.hpp"
 
 // The page's side (web_library.js): a timer that resumes the suspended game (or resumes it at
@@ -65,7 +66,7 @@ void WebHost::SleepUntil(std::int64_t t, bool byKey) {
 
 void WebHost::Post(std::span<const KeyAction> actions) {
   inbox_.Post(actions);
-  if (std::any_of(actions.begin(), actions.end(), IsKeyDown)) keyDownPosted_ = true;
+  if (std::any_of(actions.begin(), actions.end(), IsKeyDown)) keyDownPosted_ = undrained_ = true;
 }
 
 std::int64_t WebHost::Finish(std::int64_t at, bool timed) {
@@ -76,6 +77,7 @@ std::int64_t WebHost::Finish(std::int64_t at, bool timed) {
   }
   keyDownPosted_ = false;
   inbox_.Drain(keyboard_, at);
+  undrained_ = false;
   return at;
 }
 
@@ -96,8 +98,7 @@ std::int64_t WebHost::Wait(std::int64_t now, std::int64_t end, bool wakeOnKeyDow
   for (;;) {
     if (wakeOnKeyDown && keyDownPosted_) {
       // The key counts at the first period after now that is at or after its arrival.
-      const std::int64_t at =
-          std::min(std::max(now + 1, clock_.PeriodAtOrAfter(WebClock::NowNanos())), end);
+      const std::int64_t at = KeyDownPeriod(now, clock_.PeriodAtOrAfter(WebClock::NowNanos()), end);
       while (clock_.Suspended() || WebClock::NowNanos() < clock_.InstantOf(at))
         SleepUntil(clock_.Suspended() ? WebClock::NowNanos() + kAwayNanos : clock_.InstantOf(at),
                    false);

@@ -80,6 +80,8 @@ class WebHost : public Host {
   // stands still while away and goes on from where it stood (see WebClock::Suspend).
   void SetAway(bool away);
   bool Away() const { return clock_.Suspended(); }
+  // Whether a key-down posted has still to reach the game (at the end of the wait under way).
+  bool KeysPending() const { return undrained_; }
 
   // The screen of the game's latest wait (null before the first).
   const Screen* Shown() const { return screen_; }
@@ -112,6 +114,7 @@ class WebHost : public Host {
   std::int64_t reached_ = 0;  // the latest wait's start
   const Screen* screen_ = nullptr;
   bool keyDownPosted_ = false;
+  bool undrained_ = false;  // a key-down posted since the inbox was last drained
   bool ended_ = false;
   Lateness lateness_;
   std::int64_t lastPeriod_ = 0;

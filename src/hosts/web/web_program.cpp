@@ -24,6 +24,11 @@ namespace plonk {
 
 namespace {
 
+// The page's live region and title (web/page.js).
+EM_JS(void, plonk_page_stage, (int stage), {
+  if (Module.plonkStage) Module.plonkStage(stage);
+});
+
 // Everything the page's callbacks reach while the game sleeps.
 struct Page {
   Keyboard keyboard;
@@ -36,6 +41,7 @@ struct Page {
   WebView view;
   std::array<std::int32_t, 8 * kMaxAreas> areas{};  // the latest frame's, for the page
   std::string recording;                            // the latest one the page asked for
+  int stage = 0;                                    // the stage in play, as last told
 };
 
 Page& ThePage() {
@@ -76,8 +82,16 @@ int ShowOnPage(const Screen::Pixels& image) {
 void RunWebProgram(const std::function<void(Platform&)>& game) {
   Page& page = ThePage();
   page.host.Start();  // period 0: the game starts now
+  page.stage = 0;     // (a watched game's stage is none of this one's)
   Platform platform(page.host, page.keyboard);
   game(platform);
+}
+
+void TellStage(int stage) {
+  Page& page = ThePage();
+  if (stage == page.stage) return;
+  page.stage = stage;
+  plonk_page_stage(stage);
 }
 
 PageKey TakePageKey(DomKeyMapper& keys, int kind, int flags) {
@@ -118,7 +132,9 @@ EMSCRIPTEN_KEEPALIVE int plonk_web_key(int kind, int flags) {
   bool fullscreen = false;
   for (const plonk::KeyAction& action : result.actions.View())
     fullscreen = fullscreen != (action.kind == plonk::KeyAction::Kind::Fullscreen);
-  if (!page.host.Ended()) page.host.Post(result.actions.View());
+  // After the end the game takes no key: the page's buttons and the browser have them all.
+  if (page.host.Ended()) return 0;
+  page.host.Post(result.actions.View());
   return (result.taken ? 1 : 0) | (fullscreen ? 2 : 0);
 }
 
@@ -163,6 +179,17 @@ EMSCRIPTEN_KEEPALIVE const char* plonk_web_recording() {
 
 EMSCRIPTEN_KEEPALIVE int plonk_web_recording_size() {
   return static_cast<int>(ThePage().recording.size());
+}
+
+// Whether a key the page posted has still to reach the game or waits in its key queue.
+EMSCRIPTEN_KEEPALIVE int plonk_web_keys_waiting() {
+  const plonk::Page& page = ThePage();
+  return page.keyboard.Waiting() > 0 || page.host.KeysPending() ? 1 : 0;
+}
+
+// The stage in play as the game last told it (0 before play begins).
+EMSCRIPTEN_KEEPALIVE int plonk_web_stage() {
+  return ThePage().stage;
 }
 
 // The player left the page (1) or came back (0).

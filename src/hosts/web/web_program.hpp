@@ -37,6 +37,9 @@ struct PageKey {
 };
 PageKey TakePageKey(DomKeyMapper& keys, int kind, int flags);
 
+// The stage in play, for the page's live region and title (told to the page when it changes).
+void TellStage(int stage);
+
 // Brings the page's two pictures (see WebView) up to image, the live game's or a watched
 // one's; returns how many rectangles changed, which the page then puts on its canvases.
 int ShowOnPage(const Screen::Pixels& image);

@@ -96,12 +96,12 @@ class PageSurroundings final : public WatchSurroundings {
   Host& TakeOver(std::int64_t at) override {
     const WebLive live = TheLiveGame();
     std::vector<std::pair<std::int64_t, KeyAction>> actions;
-    for (const WatchedAction& action : WatchedActionsUpTo(watched_->script, at)) {
+    for (const WatchedAction& action : WatchedActionsUpTo(*watched_, at)) {
       const auto kind = action.kind == WatchedAction::Kind::Press ? KeyAction::Kind::Press
                                                                   : KeyAction::Kind::Release;
       actions.emplace_back(action.period, KeyAction{kind, action.key});
     }
-    live.host.GoLiveAt(at, watched_->script.startHundredths, actions);
+    live.host.GoLiveAt(at, watched_->startHundredths, actions);
     takenOver_ = true;
     plonk_watch_live();
     return live.host;

@@ -166,9 +166,9 @@ TEST(KeyInbox, PauseEndsOnAPostedKeyAndQuitEndsEveryWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     wake.Quit();  // one call ends a wait on either the clock or the keys
   });
-  EXPECT_THROW(host.Wait(at, kForever, true), ProgramEnded);
+  EXPECT_THROW(host.Wait(at, kForever, true), HostQuit);
   quitter.join();
-  EXPECT_THROW(host.Wait(at, at + 10, false), ProgramEnded);
+  EXPECT_THROW(host.Wait(at, at + 10, false), HostQuit);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "hosts/realtime/key_inbox.hpp"
@@ -47,7 +48,7 @@ TEST(RealClockSuspend, TheTimelineStandsStillWhileAwayAndGoesOnFromThere) {
 }
 
 // A key-down wait suspended midway still ends on a key-down after the return, at a period
-// after the one it stood at; closing the window while away ends it with ProgramEnded.
+// after the one it stood at; closing the window while away ends it with HostQuit.
 TEST(RealClockSuspend, KeyWaitsGoOnAfterTheReturnAndQuitEndsThemWhileAway) {
   Wake wake;
   RealClock clock(wake);
@@ -73,7 +74,7 @@ TEST(RealClockSuspend, KeyWaitsGoOnAfterTheReturnAndQuitEndsThemWhileAway) {
   std::thread away([&] {
     try {
       closing.Wait(0, 100000, false, closingInbox);
-    } catch (const ProgramEnded&) {
+    } catch (const HostQuit&) {
       quit.store(true);
     }
   });
@@ -82,6 +83,18 @@ TEST(RealClockSuspend, KeyWaitsGoOnAfterTheReturnAndQuitEndsThemWhileAway) {
   closingWake.Quit();
   away.join();
   EXPECT_TRUE(quit.load());
+}
+
+// A watched script's end re-bases the timeline there: even a period no script may name (the
+// reader stops at 10^12) puts it no further than that, in range, never overflowing.
+TEST(RealClockRebase, APeriodPastAnyScriptStaysInRange) {
+  Wake wake;
+  RealClock clock(wake);
+  const Steady::time_point now = Steady::now();
+  clock.Rebase(1'000'000, now);
+  EXPECT_EQ(clock.PeriodAtOrAfter(now), 1'000'000);
+  clock.Rebase(std::numeric_limits<std::int64_t>::max() - 1, now);
+  EXPECT_EQ(clock.PeriodAtOrAfter(now), 1'000'000'000'000);
 }
 
 }  // namespace

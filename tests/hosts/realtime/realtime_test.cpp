@@ -36,27 +36,55 @@ TEST(SdlPeriodTime, InstantsAreExactAndInvert) {
   EXPECT_EQ(FirstPeriodAtOrAfter(-5), 0);
 }
 
+// The timeline's two rules, which the window's and the page's clocks share: a wait 250 ms late
+// or less hurries, a later one moves the timeline by all of its lateness; a key-down ends a wait
+// at the first period at or after it, never at the wait's first period or past its end.
+TEST(SdlPeriodTime, TheStallAndKeyDownRules) {
+  EXPECT_EQ(CatchUpNanos(-5), 0);
+  EXPECT_EQ(CatchUpNanos(kMaxLagNanos), 0);
+  EXPECT_EQ(CatchUpNanos(kMaxLagNanos + 1), kMaxLagNanos + 1);
+  const std::int64_t cases[][4] = {
+      // now, seen, end, the period
+      {100, 100, 200, 101}, {100, 90, 200, 101},       {100, 150, 200, 150},
+      {100, 250, 200, 200}, {100, 120, kForever, 120},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(KeyDownPeriod(c[0], c[1], c[2]), c[3]) << c[0] << " " << c[1] << " " << c[2];
+}
+
 // Simulates a 48 kHz device with blocks of `block` frames whose clock runs at `speed` times the
-// real rate, asking for `burst` blocks back to back, followed as the real host follows it.
+// real rate, asking for `burst` blocks back to back, followed as the real host follows it. A
+// stall (stallBlocks > 0) holds the audio thread back at stallAt seconds: the device then asks
+// for stallBlocks at once, as it refills.
 struct Simulation {
-  int jumps = 0;             // once settled: after the first bursts, which anchor the sound
-  int backJumps = 0;         // of them, jumps back: periods heard twice
-  double worstAhead = -1e9;  // how far a rendered sample got past the game's clock, in periods
-  double worstLag = 0;       // how far it fell behind its target once settled
-  double worstNudge = 0;     // the largest rate change once settled
-  double latency = 0;        // the latency the follower settled on, in periods
+  int jumps = 0;                  // once settled: after the first bursts, which anchor the sound
+  int backJumps = 0;              // of them, jumps back: periods heard twice
+  double worstAhead = -1e9;       // how far a rendered sample got past the game's clock, in periods
+  double worstLag = 0;            // how far it fell behind its target once settled
+  double worstNudge = 0;          // the largest rate change once settled
+  double latency = 0;             // the latency the follower settled on, in periods
+  double latencyPeak = 0;         // the highest latency of the run
+  double latencyAfterStall = -1;  // 2 s after the stall
+  double worstAheadAfterStall = -1e9;  // from then on
 };
 
 constexpr int kRate = 48000;
 
-Simulation SimulateDevice(double speed, double seconds, int burst, int block = 512) {
+Simulation SimulateDevice(double speed, double seconds, int burst, int block = 512,
+                          double stallAt = -1, int stallBlocks = 0) {
   const double nominal = kPeriodsPerSecond / kRate;
   BlockFollower follower(nominal, block);
   Simulation sim;
   double position = 0;
   const int blocks = static_cast<int>(seconds * kRate / block);
+  const int stallFirst =
+      stallBlocks > 0 ? static_cast<int>(stallAt * kRate / block) / burst * burst : blocks;
+  const double settled = stallAt + 2.0;  // the stall forgotten by then
   for (int k = 0; k < blocks; ++k) {
-    const double now = (k / burst) * burst * block / (kRate * speed);
+    // The stall's blocks all come at the time of its last burst.
+    const int at =
+        k >= stallFirst && k < stallFirst + stallBlocks ? stallFirst + stallBlocks - burst : k;
+    const double now = (at / burst) * burst * block / (kRate * speed);
     const double game = now * kPeriodsPerSecond;
     const ClockFollower::Step step = follower.Next(game, position);
     if (step.jump) {
@@ -68,6 +96,11 @@ Simulation SimulateDevice(double speed, double seconds, int burst, int block = 5
     }
     const double end = position + block * step.periodsPerSample;  // the block's last edge
     if (k >= burst) sim.worstAhead = std::max(sim.worstAhead, end - game);
+    sim.latencyPeak = std::max(sim.latencyPeak, follower.LatencyPeriods());
+    if (stallBlocks > 0 && now >= settled) {
+      if (sim.latencyAfterStall < 0) sim.latencyAfterStall = follower.LatencyPeriods();
+      sim.worstAheadAfterStall = std::max(sim.worstAheadAfterStall, end - game);
+    }
     if (now > 20) {
       const double target = game - follower.LatencyPeriods();
       if (k % burst == 0) sim.worstLag = std::max(sim.worstLag, target - position);
@@ -110,6 +143,27 @@ TEST(SdlClockFollower, FollowsEveryBlockSizeAndBurst) {
         EXPECT_LT(sim.worstLag, 2.0);
       }
     }
+  }
+}
+
+// One stall of the audio thread (the device then asks for many blocks at once) raises the
+// latency for that burst, and it comes back to the device's own within 2 s of steady blocks.
+TEST(SdlClockFollower, OneStallDoesNotRaiseTheLatencyForGood) {
+  struct Row {
+    int block;
+    int burst;
+    int stallBlocks;
+  };
+  const Row rows[] = {{512, 1, 4}, {512, 1, 8}, {512, 2, 6}, {1024, 1, 5}, {256, 4, 8}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.block << " frames, bursts of " << row.burst
+                                    << ", a stall of " << row.stallBlocks << " blocks");
+    const Simulation sim = SimulateDevice(1.0, 20, row.burst, row.block, 10.0, row.stallBlocks);
+    const double own = (row.burst + 1) * row.block * kPeriodsPerSecond / kRate;
+    EXPECT_GT(sim.latencyPeak, own);
+    EXPECT_NEAR(sim.latencyAfterStall, own, 1e-9);
+    EXPECT_NEAR(sim.latency, own, 1e-9);
+    EXPECT_LT(sim.worstAheadAfterStall, 0.0);
   }
 }
 

@@ -133,9 +133,13 @@ def main():
         crashed = fixture('crashed.txt', header + b'5 key Space\n900 key Le')
         rows = [
             ([fixture('empty.txt', b'')], 2, 'empty.txt: the file is empty: there is nothing to play'),
+            ([work], 2, 'plonk: cannot read ' + work + ': Is a directory'),
             ([fixture('picture.png', b'\x89PNG\r\n\x1a\n\0\0\0\rIHDR')], 2,
              'picture.png: script line 1: '),
             ([fixture('bad.txt', b'10 key Space\n20 key Nope\n')], 2, 'bad.txt: script line 2: '),
+            # Past the runner's longest run (1000 hours of game): refused before any window.
+            (['--play', fixture('forever.txt', header + b'5 key Space\n2097390235 stop\n')], 2,
+             'forever.txt: script line 3: the run would end at period 2097390235, longer than'),
             (['--play', good, '--record', good], 2, 'is the recording being played'),
             ([good], 1, NO_DISPLAY),
             (['--play', crashed], 1, 'plonk: ' + crashed + ': recording ends early'),

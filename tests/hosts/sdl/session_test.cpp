@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,10 +93,101 @@ TEST(Session, EveryEndIsRecordedAtThePeriodReached) {
     std::string rest;
     std::istringstream lines(told);
     for (std::string line; std::getline(lines, line);)
-      if (line.find("no sound device") == std::string::npos) rest += line + "\n";
+      if (line.find("no sound server or device") == std::string::npos) rest += line + "\n";
     EXPECT_EQ(rest, c.told);
     ASSERT_GT(reached.load(), 0);
     const std::string recording = ReadAll(options.record);
+    const std::string p = std::to_string(reached.load());
+    EXPECT_EQ(LastLine(recording), c.stops ? p + " stop" : "# ended at " + p) << recording;
+  }
+  std::filesystem::remove_all(work);
+}
+
+// The window's side of a key, pushed as SDL's dummy driver would give it: a key-down and its
+// text.
+void PushKey(SDL_Scancode scancode, SDL_Keycode sym, const char* text) {
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  down.key.state = SDL_PRESSED;
+  down.key.keysym.scancode = scancode;
+  down.key.keysym.sym = sym;
+  SDL_PushEvent(&down);
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::snprintf(typed.text.text, sizeof typed.text.text, "%s", text);
+  SDL_PushEvent(&typed);
+  SDL_Event up = down;
+  up.type = SDL_KEYUP;
+  up.key.state = SDL_RELEASED;
+  SDL_PushEvent(&up);
+}
+
+// A watched recording taken over ends every way a game does, and its recording (the watched
+// clock line, then the live keys) ends as a plain game's: "# ended at P" after EndProgram, a
+// stop at the period reached for the rest, a fatal error's at the period it came in.
+TEST(Session, EveryEndAfterATakeOverIsRecordedAtThePeriodReached) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const Case cases[] = {
+      {"EndProgram", Ending::EndProgram, 0, false, ""},
+      {"fatal error", Ending::Fatal, 1, true, "plonk: Overflow\n"},
+      {"SIGHUP", Ending::Hangup, 0, true, ""},
+      {"window closed", Ending::Quit, 0, true, ""},
+  };
+  const auto work =
+      std::filesystem::temp_directory_path() / ("plonk-takeover-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(work);
+  const auto watchedFile = work / "watched.txt";
+  std::ofstream(watchedFile) << "clock 12:34:56.00\n40000 stop\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramOptions options;
+    options.play = watchedFile.string();
+    options.record = (work / "taken.txt").string();
+    options.pauseAway = false;
+    std::atomic<std::int64_t> reached{-1};
+    std::atomic<bool> asked{false};
+    testing::internal::CaptureStderr();
+    const int code = RunSdlProgram(options, WindowIcon{}, [&](Platform& platform) {
+      // T takes the game over; an x reaches the game only once it is live.
+      if (!asked.exchange(true)) PushKey(SDL_SCANCODE_T, SDLK_t, "t");
+      bool live = false;
+      for (int i = 0; i < 400 && !live; ++i) {
+        PushKey(SDL_SCANCODE_X, SDLK_x, "x");
+        platform.PlayTone(440, 0.1);
+        live = !platform.ReadKey().Empty();
+      }
+      ASSERT_TRUE(live);
+      reached.store(platform.Now());
+      switch (c.ending) {
+        case Ending::EndProgram:
+          platform.EndProgram();
+        case Ending::Fatal:
+          OverflowError();
+        case Ending::Hangup:
+          std::raise(SIGHUP);
+          break;
+        case Ending::Quit: {
+          SDL_Event quit{};
+          quit.type = SDL_QUIT;
+          SDL_PushEvent(&quit);
+          break;
+        }
+      }
+      for (;;)
+        platform.Pause(0);  // until the window's side ends it
+    });
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code);
+    std::string rest;
+    std::istringstream lines(told);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("no sound server or device") == std::string::npos) rest += line + "\n";
+    EXPECT_EQ(rest, c.told);
+    ASSERT_GT(reached.load(), 0);
+    const std::string recording = ReadAll(options.record);
+    EXPECT_NE(recording.find("\nclock 12:34:56.00\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find(" key x\n"), std::string::npos) << recording;
     const std::string p = std::to_string(reached.load());
     EXPECT_EQ(LastLine(recording), c.stops ? p + " stop" : "# ended at " + p) << recording;
   }

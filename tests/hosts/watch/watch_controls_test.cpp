@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ TEST(WatchControls, SeekArithmetic) {
     EXPECT_EQ(SeekTarget(c.control, c.shown, kLast), c.target)
         << "control " << static_cast<int>(c.control) << " from " << c.shown;
   }
+  // Frame 102400 k falls exactly at period 1193182 k, however far: no product overflows.
+  EXPECT_EQ(NextFramePeriod(1193182000000000000 - 1), 1193182000000000000);
+  EXPECT_EQ(NextFramePeriod(1193182000000000000), 1193182000000000011);
   // A recording with no time in it: every seek stays at 0.
   EXPECT_EQ(SeekTarget(WatchControl::On60, 0, 0), 0);
   EXPECT_EQ(SeekTarget(WatchControl::End, 0, 0), 0);
@@ -99,6 +103,10 @@ TEST(WatchControls, PositionLine) {
   EXPECT_EQ(WatchTimeText(p0123), "01:23.4");
   EXPECT_EQ(WatchTimeText(WatchPeriodsOf(5 * 3600) + 1), "300:00.0");  // hours stay minutes
   EXPECT_EQ(WatchTimeText(1193182 * 100), "3413:20.0");                // 204800 s, no overflow
+  // To the nearest tenth: 5 s is 2913 periods (4.99993 s), and 59.96 s carries to a minute.
+  EXPECT_EQ(WatchTimeText(WatchPeriodsOf(5)), "00:05.0");
+  EXPECT_EQ(WatchTimeText(WatchPeriodsOf(60) - 23), "01:00.0");
+  EXPECT_EQ(WatchTimeText(WatchPeriodsOf(60) - 35), "00:59.9");
   struct Case {
     WatchView view;
     bool endsEarly;
@@ -140,6 +148,13 @@ TEST(WatchControls, TimelineFollowsSpeedAndPause) {
   timeline.SetPaused(100 * kSecond, false);
   EXPECT_EQ(timeline.At(100 * kSecond), 3912);
   EXPECT_EQ(timeline.At(1000000 * kSecond), 1'000'000);  // never past the end
+
+  // A period centuries away at a quarter of the speed is never, not an instant out of range.
+  WatchTimeline far(std::numeric_limits<std::int64_t>::max() - 1);
+  far.Anchor(kSecond, 0);
+  far.SetSpeed(kSecond, 0);  // x1/4
+  EXPECT_EQ(far.InstantOf(std::numeric_limits<std::int64_t>::max() - 1), kForever);
+  EXPECT_NEAR(static_cast<double>(far.InstantOf(582) - kSecond), 4e9, 1e7);  // 582 periods, 4 s
 }
 
 TEST(WatchScriptReading, EndsAndErrors) {
@@ -171,17 +186,25 @@ TEST(WatchScriptReading, EndsAndErrors) {
   } catch (const ScriptError& e) {
     EXPECT_EQ(e.Line(), 2);
   }
+  // Past the runner's limits (here 1000 hours of game): refused with the line, never watched.
+  try {
+    ReadWatchScript(header + "5 key Space\n2097390235 stop\n");
+    FAIL() << "a run of 1000 hours and more was taken";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.Line(), 3);
+  }
+  EXPECT_EQ(ReadWatchScript(header + "2097390234 stop\n").last, 2097390234);
   // Not a script at all: its first line is the error, and a runner script cut short is too.
   EXPECT_THROW(ReadWatchScript("\x89PNG\r\n\x1a\n"), ScriptError);
   EXPECT_THROW(ReadWatchScript("10 key Space\n20 key Le"), ScriptError);
 }
 
 TEST(WatchScriptReading, ActionsUpToAPeriodLeaveTheKeyQueueAsTheScriptDoes) {
-  const Script script = ParseScript(
+  const WatchScript watched = ReadWatchScript(
       "10 key a\n20 down Left\n30 up Left\n40 alt 250\n50 down Alt\n60 key KP7\n70 up Alt\n"
       "80 key b\n");
   using Kind = WatchedAction::Kind;
-  const std::vector<WatchedAction> actions = WatchedActionsUpTo(script, 70);
+  const std::vector<WatchedAction> actions = WatchedActionsUpTo(watched, 70);
   std::vector<std::string> seen;
   for (const WatchedAction& a : actions) {
     seen.push_back(std::to_string(a.period) + (a.kind == Kind::Press ? " +" : " -") +

@@ -29,8 +29,13 @@ std::string ReadScriptFile(const std::string& name) {
 }
 
 // The runner's picture at period: the script's keys on the virtual clock, the screen once the
-// game is done with period (or where it ended).
-Screen::Pixels RunnerPicture(const Script& script, std::int64_t period) {
+// game is done with period (or where it ended, at endedAt).
+struct RunnerRun {
+  Screen::Pixels pixels{};
+  std::int64_t endedAt = -1;
+};
+RunnerRun RunTheRunner(const std::string& text, std::int64_t period) {
+  const Script script = ParseScript(text);
   Keyboard keyboard;
   VirtualHost host(keyboard, script.startHundredths);
   for (const ScriptEvent& event : script.events) {
@@ -39,9 +44,9 @@ Screen::Pixels RunnerPicture(const Script& script, std::int64_t period) {
   }
   host.AddCheckpoint(period);
   Platform platform(host, keyboard);
-  Screen::Pixels pixels{};
+  RunnerRun run;
   host.SetCheckpointCallback([&](std::int64_t p) {
-    pixels = platform.GetScreen().Image();
+    run.pixels = platform.GetScreen().Image();
     throw RunStopped{p};
   });
   try {
@@ -49,9 +54,13 @@ Screen::Pixels RunnerPicture(const Script& script, std::int64_t period) {
     StartProgram(game);
   } catch (const RunStopped&) {
   } catch (const ProgramEnded&) {
-    pixels = platform.GetScreen().Image();
+    run.pixels = platform.GetScreen().Image();
+    run.endedAt = platform.Now();
   }
-  return pixels;
+  return run;
+}
+Screen::Pixels RunnerPicture(const std::string& text, std::int64_t period) {
+  return RunTheRunner(text, period).pixels;
 }
 
 // A live host that only notes where the game went on and ends it there.
@@ -120,6 +129,7 @@ class TestSurroundings : public WatchSurroundings {
 class WatchTest : public ::testing::Test {
  protected:
   void Start(const std::string& text) {
+    this->text = text;
     watch = std::make_unique<Watch>(ReadWatchScript(text), surroundings);
     surroundings.watch = watch.get();
   }
@@ -136,7 +146,7 @@ class WatchTest : public ::testing::Test {
       const WatchView view = watch->View();
       periods.push_back(view.period);
       EXPECT_FALSE(view.seeking);
-      EXPECT_TRUE(surroundings.shown == RunnerPicture(watch->Watched().script, view.period))
+      EXPECT_TRUE(surroundings.shown == RunnerPicture(text, view.period))
           << "the picture at period " << view.period;
     });
   }
@@ -146,6 +156,7 @@ class WatchTest : public ::testing::Test {
 
   TestSurroundings surroundings;
   std::unique_ptr<Watch> watch;
+  std::string text;
 };
 
 TEST_F(WatchTest, SeeksForwardsAndBackAcrossStagesShowTheRunnersPictures) {
@@ -208,8 +219,8 @@ TEST_F(WatchTest, TheEndHoldsItsPictureAndTakingOverGoesOnFromThere) {
     EXPECT_TRUE(view.atEnd);
     EXPECT_EQ(view.period, 2500);
     EXPECT_EQ(PositionLine(view, watch->EndsEarly()),
-              "replay 00:04.2 / 00:04.2  x1  end  recording ends early");
-    EXPECT_TRUE(surroundings.shown == RunnerPicture(watch->Watched().script, 2500));
+              "replay 00:04.3 / 00:04.3  x1  end  recording ends early");
+    EXPECT_TRUE(surroundings.shown == RunnerPicture(text, 2500));
     checked = true;
   });
   Press(60001 * kMs, WatchControl::TakeOver);
@@ -230,7 +241,7 @@ TEST_F(WatchTest, TakingOverMidwayStartsAtThePeriodShown) {
   ASSERT_EQ(periods.size(), 1u);
   EXPECT_EQ(surroundings.takenOverAt, periods[0]);
   EXPECT_EQ(surroundings.live.firstWait, periods[0]);
-  EXPECT_EQ(WatchedActionsUpTo(watch->Watched().script, periods[0]).size(), 4u);  // to up Left
+  EXPECT_EQ(WatchedActionsUpTo(watch->Watched(), periods[0]).size(), 4u);  // to up Left
 }
 
 TEST_F(WatchTest, AGameThatEndsBeforeTheRecordingHoldsItsLastPicture) {
@@ -283,6 +294,117 @@ TEST_F(WatchTest, ASeekThatLandsInATonesMiddleKeepsTheTone) {
   });
   Run();
   EXPECT_TRUE(found) << "the tone sounding at " << target << " is in the new schedule";
+}
+
+// Where each seek lands and what it shows: the period and the position line, and the picture
+// the runner's shot at a period shows (for a finished game, the period before its end). Every
+// row pauses at 1 s, then makes its seeks one after another.
+TEST(WatchLanding, EachSeekShowsTheRunnersPictureOfThePeriodItNames) {
+  // A game left with Escape and then a key, as its recording ends: at the key's period.
+  const std::string finished =
+      "# A session of plonk, recorded with --record; replay it with plonk-replay.\n"
+      "clock 12:00:00.00\n100 key Space\n3000 key Escape\n3000 key Escape\n3500 key x\n"
+      "# ended at 3500\n";
+  const std::string autoplay = ReadScriptFile("autoplay_game.txt");
+  const std::int64_t autoplayEnd = RunTheRunner(autoplay, kForever - 1).endedAt;
+  ASSERT_GT(autoplayEnd, 100000);
+  ASSERT_EQ(RunTheRunner(finished, 3500).endedAt, 3500);
+  using Seek = std::function<void(Watch&)>;
+  const auto control = [](WatchControl c) { return Seek([c](Watch& w) { w.Control(c); }); };
+  const auto to = [](std::int64_t period) {
+    return Seek([period](Watch& w) { w.SeekTo(period); });
+  };
+  struct Row {
+    const char* what;
+    const std::string& text;
+    std::vector<Seek> seeks;
+    std::int64_t period;   // the view's
+    std::int64_t picture;  // the runner's shot shown
+    std::string line;      // the position line starts so
+  };
+  const std::int64_t five = WatchPeriodsOf(5);
+  const std::vector<Row> rows = {
+      {"End of a finished game",
+       finished,
+       {control(WatchControl::End)},
+       3500,
+       3499,
+       "replay 00:06.0 / 00:06.0  x1  end"},
+      {"the bar's end", finished, {to(3500)}, 3500, 3499, "replay 00:06.0 / 00:06.0  x1  end"},
+      {"End again at the end",
+       finished,
+       {to(3500), control(WatchControl::End)},
+       3500,
+       3499,
+       "replay 00:06.0 / 00:06.0  x1  end"},
+      {"back from the end",
+       finished,
+       {control(WatchControl::End), control(WatchControl::Back5)},
+       3500 - five,
+       3500 - five,
+       "replay 00:01.0 / 00:06.0  x1  paused"},
+      {"into the wait for the last key",
+       finished,
+       {to(3200)},
+       3200,
+       3200,
+       "replay 00:05.5 / 00:06.0  x1  paused"},
+      {"into the title's caption", finished, {to(690)}, 690, 690, "replay 00:01.2 / 00:06.0"},
+      {"Home, then 5 s on",
+       finished,
+       {control(WatchControl::Start), control(WatchControl::On5)},
+       five,
+       five,
+       "replay 00:05.0 / 00:06.0"},
+      {"End of a game that ends before its script",
+       autoplay,
+       {control(WatchControl::End)},
+       autoplayEnd,
+       autoplayEnd - 1,
+       "replay " + WatchTimeText(autoplayEnd) + " / "},
+      {"a minute past that game's end",
+       autoplay,
+       {to(autoplayEnd - 1000), control(WatchControl::On60)},
+       autoplayEnd,
+       autoplayEnd - 1,
+       "replay " + WatchTimeText(autoplayEnd) + " / "},
+      {"back from that end",
+       autoplay,
+       {to(autoplayEnd - 1000), control(WatchControl::On60), control(WatchControl::Back60)},
+       autoplayEnd - WatchPeriodsOf(60),
+       autoplayEnd - WatchPeriodsOf(60),
+       "replay "},
+  };
+  for (const Row& row : rows) {
+    TestSurroundings surroundings;
+    Watch watch(ReadWatchScript(row.text), surroundings);
+    surroundings.watch = &watch;
+    std::int64_t at = 1000 * kMs;
+    surroundings.At(at, [&] { watch.Control(WatchControl::PauseOrGo); });
+    for (const Seek& seek : row.seeks)
+      surroundings.At(at += kMs, [&] { seek(watch); });
+    WatchView view;
+    Screen::Pixels shown{};
+    surroundings.At(at + kMs, [&] {
+      view = watch.View();
+      shown = surroundings.shown;
+    });
+    Keyboard keyboard;
+    watch.Run(keyboard, [](Platform& platform) {
+      Game game(platform);
+      StartProgram(game);
+    });
+    const std::string line = PositionLine(view, watch.EndsEarly());
+    EXPECT_FALSE(view.seeking) << row.what;
+    EXPECT_EQ(view.period, row.period) << row.what;
+    EXPECT_EQ(line.substr(0, row.line.size()), row.line) << row.what;
+    EXPECT_EQ(line.ends_with("  end"), row.picture < row.period) << row.what << ": " << line;
+    if (row.picture < row.period) {
+      EXPECT_EQ(view.last == view.period, &row.text == &finished) << row.what;  // the bar full
+    }
+    EXPECT_TRUE(shown == RunnerPicture(row.text, row.picture))
+        << row.what << ": the picture is the runner's at " << row.picture;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ Bindings Bindings::Defaults() {
   keys(Control::Screenshot, {SDLK_F12});
   keys(Control::VolumeDown, {SDLK_F9});
   keys(Control::VolumeUp, {SDLK_F10});
+  keys(Control::Clip, {SDLK_F8});
   pad(Control::Left, {SDL_CONTROLLER_BUTTON_DPAD_LEFT});
   pad(Control::Right, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT});
   pad(Control::Up, {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_DPAD_UP});

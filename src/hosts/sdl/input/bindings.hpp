@@ -44,7 +44,7 @@ std::string ButtonName(SDL_GameControllerButton button);
 struct BoundAction {
   enum class Kind : std::uint8_t {
     Game,    // the game's key (a Press, or a bare key-down when unbound)
-    Window,  // fullscreen, screenshot, volume
+    Window,  // fullscreen, screenshot, volume, clip
   };
   Kind kind = Kind::Game;
   KeyAction game{};

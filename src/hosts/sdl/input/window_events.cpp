@@ -155,6 +155,9 @@ bool WindowEvents::Act(Control control, bool repeat) {
     case Control::VolumeUp:
       StepVolume(kVolumeStep);
       return false;
+    case Control::Clip:
+      if (!repeat) SaveClip();
+      return false;
     default:
       return false;
   }
@@ -191,7 +194,31 @@ void WindowEvents::TakeShot() {
   ShowNote(std::move(note));
 }
 
+void WindowEvents::SetClips(std::function<ClipSource()> source) {
+  clipSource_ = std::move(source);
+}
+
+void WindowEvents::SaveClip() {
+  if (!clipSource_) {
+    ShowNote("no clips here");
+    return;
+  }
+  ClipSource source = clipSource_();
+  if (!source.unavailable.empty()) {
+    ShowNote(source.unavailable);
+    return;
+  }
+  if (!clips_) clips_.emplace(std::filesystem::path(), options_.settings.clipSeconds);
+  const std::string note = clips_->Start(std::move(source.script), source.last, std::time(nullptr));
+  ShowNote(note);
+  // The title says so until the clip is saved.
+  if (clips_->Busy()) noteUntil_ = Steady::time_point::max();
+}
+
 void WindowEvents::Idle(Steady::time_point now) {
+  if (clips_) {
+    if (auto outcome = clips_->TakeOutcome()) ShowNote(std::move(*outcome));
+  }
   PostKeyActions(mapper_.Flush(), inbox_);
   if (!away_) pads_.Tick(now, inbox_);  // the game stands still: repeats would pile up
   if (!note_.empty() && now >= noteUntil_) {

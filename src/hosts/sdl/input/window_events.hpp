@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "clips/clip_saver.hpp"
 #include "hosts/sdl/input/bindings.hpp"
 #include "hosts/sdl/input/gamepads.hpp"
 #include "hosts/sdl/input/key_mapping.hpp"
@@ -57,6 +60,10 @@ class WindowEvents {
   }
   // Something the player must know that lasts (a recording given up): kept in the title.
   void ShowNotice(const std::string& notice);
+  // What the clip key (F8) makes a clip of, asked when it is pressed: the session's keys up
+  // to the period reached, or the recording watched up to the period shown. Without it the
+  // key says there are no clips here.
+  void SetClips(std::function<ClipSource()> source);
 
  private:
   bool HandleWindow(const SDL_WindowEvent& event);
@@ -65,6 +72,7 @@ class WindowEvents {
   void StepVolume(int step);
   void ShowNote(std::string note);
   void TakeShot();
+  void SaveClip();
   void UpdateAway();
   void UpdateTitle();
 
@@ -91,6 +99,8 @@ class WindowEvents {
   std::filesystem::path shotsFolder_;
   std::uint64_t shotGeneration_ = 0;
   Screen::Pixels shotPixels_{};
+  std::function<ClipSource()> clipSource_;
+  std::optional<ClipSaver> clips_;
 };
 
 }  // namespace plonk

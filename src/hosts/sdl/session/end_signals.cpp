@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <csignal>
-#include <initializer_list>
 
 #include "os/os.hpp"
 
@@ -26,20 +24,7 @@ void OnEndSignal(int signal) {
 void CatchEndSignals() {
   caught.store(0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-#ifdef SIGHUP
-  struct sigaction action {};
-  action.sa_handler = &OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-    sigaction(signal, &action, nullptr);
-#else
-  // No hang-up where there are no terminals of that kind; on Windows the console's Ctrl+C and
-  // its closing come as SIGINT and SIGTERM.
-  for (const int signal : {SIGINT, SIGTERM})
-    std::signal(signal, &OnEndSignal);
-  OnStopRequest(&OnEndSignal);
-#endif
+  CatchStopSignals(&OnEndSignal);
 }
 
 int CaughtEndSignal() {

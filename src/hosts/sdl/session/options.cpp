@@ -55,6 +55,15 @@ std::string Typed(char** argv, int index) {
 
 }  // namespace
 
+// Where the settings and the screenshots go, in the words of the system the game runs on.
+#if defined(_WIN32)
+#define PLONK_CONFIG_DEFAULT "%APPDATA%\\plonk\\plonk.conf"
+#define PLONK_PICTURES "the Pictures folder"
+#else
+#define PLONK_CONFIG_DEFAULT "~/.config/plonk/plonk.conf"
+#define PLONK_PICTURES "the pictures folder"
+#endif
+
 std::string HelpText() {
   return "usage: plonk [OPTION]... [FILE]\n"
          "Plonkatronicwhizzle, the paddle-and-ball game.\n"
@@ -89,10 +98,12 @@ std::string HelpText() {
          "  --fullscreen    start in fullscreen\n"
          "  --scale N       a window of N x 320x240 pixels, N from 1 to 8\n"
          "  --record FILE   write the session to FILE as a script plonk-replay replays\n"
-         "  --shots DIR     where F12 saves screenshots (default: the pictures folder)\n"
+         "  --shots DIR     where F12 saves screenshots (default: " PLONK_PICTURES
+         ")\n"
          "  --no-pause      keep playing while the window is away (minimised or unfocused)\n"
          "  --volume N      the sound's level, 0 to 100 (100: full)\n"
-         "  --config FILE   read the settings from FILE (default: ~/.config/plonk/plonk.conf)\n"
+         "  --config FILE   read the settings from FILE (default: " PLONK_CONFIG_DEFAULT
+         ")\n"
          "  --print-config  show every setting with its comment and exit\n"
          "  --play FILE     watch a recording (or any plonk-replay script); FILE alone does too;\n"
          "                  with --record, a game taken over is recorded from its start\n"

@@ -19,10 +19,6 @@ namespace plonk {
 
 namespace {
 
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "plonk: %s\n", message.c_str());
-}
-
 // Whether a variable is set to something.
 bool IsSet(const char* name) {
   const char* value = SDL_getenv(name);
@@ -114,6 +110,9 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
 
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Plonkatronicwhizzle");
+  // Windows: the window in the screen's own pixels on every monitor, as the manifest declares
+  // too, so that a scale is a whole multiple and the system never stretches the picture.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   // The window class the desktop entry and the icon are found by (X11's WM_CLASS, Wayland's
   // app id); the player's own setting wins.
   if (!options.applicationId.empty()) {
@@ -136,10 +135,8 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
   int code = 1;
   if (!session->OpenWindow(icon, error)) {
     Complain(error);
-  } else if (watched) {
-    code = session->Watch(std::move(*watched), game);
   } else {
-    code = session->Run(game);
+    code = session->Run(std::move(watched), game);
   }
   if (session->WindowOpen()) session->KeepSettings();
   session.reset();  // its window goes before SDL does

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "clips/clip_saver.hpp"
 #include "hosts/realtime/key_inbox.hpp"
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/realtime_host.hpp"
@@ -33,7 +34,7 @@ struct WindowIcon;
 // How a session ended.
 enum class SessionEnd {
   WindowClosed,  // the player closed the window
-  ProgramEnded,  // the game called EndProgram (or returned)
+  GameEnded,     // the game called EndProgram (or returned)
   FatalError,    // the game stopped on an error
   DisplayLost,   // the display server went away
   Signal,        // SIGINT, SIGTERM or SIGHUP
@@ -59,10 +60,43 @@ class ReachHost : public ForwardingHost {
   bool ended_ = false;
 };
 
-// One game in the real window, from the recording's file to the last line on standard error.
-// It owns the recorder, the window and the game's thread, and every end of a session, whatever
-// caused it, goes through SessionEnded on the game thread: the recording's last line, the
-// silence, the exit status and the message.
+// What one game, or one watched recording with its take-over, owns: its clock, inbox, sound
+// and game thread. A recording dropped on the window starts a play of its own.
+struct SessionPlay {
+  explicit SessionPlay(const ProgramOptions& programOptions) : options(programOptions) {}
+  SessionPlay(const SessionPlay&) = delete;
+  SessionPlay& operator=(const SessionPlay&) = delete;
+
+  ProgramOptions options;  // a watch goes on while the window is away, until taken over
+  Keyboard keyboard;       // the game thread's alone: the window posts keys to the inbox
+  Wake wake;               // the game's waits, on the clock and on the keys
+  KeyInbox inbox{wake};
+  ToneSchedule tones;
+  ScreenMailbox mailbox;
+  RealClock clock{wake};
+  AudioOutput audio{clock, tones};
+  RealtimeHost realtimeHost{keyboard, inbox, clock, mailbox, tones};
+  ReachHost host{realtimeHost};
+  Watch* watch = nullptr;  // while a recording is watched
+  ClipRecording clipKeys;  // a game's keys for clips (F8), whether or not it is recorded
+
+  Recorder* recorder = nullptr;        // the session's, when this play may record
+  std::atomic<bool> recording{false};  // the recording has begun (a game, a take-over)
+  std::atomic<int> requested{-1};      // a SessionEnd the window asked for
+  std::atomic<bool> endTaken{false};   // SessionEnded has begun: it runs once
+  std::atomic<bool> done{false};       // SessionEnded has run
+  SessionEnd end = SessionEnd::WindowClosed;
+  std::atomic<bool> gameParked{false};  // the game thread found the display lost second
+  std::atomic<std::thread::id> gameId{};
+
+  // Last, so that it goes first: joined before what it uses.
+  std::jthread game;
+};
+
+// Every game and watched recording in the real window, from the recording's file to the last
+// line on standard error. It owns the recorder and the window; each play runs through one loop
+// (Play), and every end of a play, whatever caused it, goes through SessionEnded once, on the
+// game thread: the recording's last line, the silence, the exit status and the message.
 class Session {
  public:
   explicit Session(const ProgramOptions& options);
@@ -77,56 +111,48 @@ class Session {
   bool OpenRecording(std::string& error);
   // SDL video must be up: the window, shaped as asked. False with the message.
   bool OpenWindow(const WindowIcon& icon, std::string& error);
-  // Plays the game until the session ends; returns the exit status (0: closed, ended or a
+  // Plays the game, or watches a recording in the window when one is given (plonk --play, a
+  // game taken over recorded by the session's recorder), then every recording dropped on the
+  // window in turn, until the session ends. Returns the exit status (0: closed, ended or a
   // signal; 1: a fatal error or the display lost).
-  int Run(const std::function<void(Platform&)>& game);
-  // Instead of Run: watches a recording in the window (plonk --play), a game taken over
-  // recorded by the session's recorder.
-  int Watch(WatchScript watched, const std::function<void(Platform&)>& game);
+  int Run(std::optional<WatchScript> watched, const std::function<void(Platform&)>& game);
   // The window's size and place, and the volume set with F9 or F10, back into the settings
   // file, for the next start.
   void KeepSettings();
   bool WindowOpen() const { return presenter_.Window() != nullptr; }
 
-  // Called from the display's error handler on the thread that found the display gone: tells
-  // it first, ends the session as SessionEnded does and ends the process with status 1.
+  // Called from the display's error handler on whichever thread found the display gone (the
+  // first one only; another that finds it too waits to be ended): tells it once, ends the
+  // play as SessionEnded does and ends the process with status 1.
   [[noreturn]] void DisplayLost(std::string_view displayName);
 
  private:
-  // The game thread's body, with its single top-level catch.
-  void GameMain(const std::function<void(Platform&)>& game);
-  // The one place a session's end is recorded, and a fatal error told (game thread).
-  void SessionEnded(std::int64_t period, SessionEnd reason, const std::string& message);
-  // Ends the session from the window's side: every wait of the game's ends, and the game
+  // One play through the window's loop; next is a recording dropped on the window.
+  int Play(SessionPlay& play, std::optional<WatchScript> watched,
+           const std::function<void(Platform&)>& game, std::optional<WatchScript>& next);
+  // The game thread's body, with its single top-level catch. A watch's normal return is its
+  // quit or its live game's end.
+  void GameMain(SessionPlay& play, bool watching, const std::function<void()>& body);
+  // The one place a play's end is recorded, and a fatal error told (game thread). Runs once.
+  void SessionEnded(SessionPlay& play, std::int64_t period, SessionEnd reason,
+                    const std::string& message);
+  // Ends the play from the window's side: every wait of the game's ends, and the game
   // thread finds reason as it leaves.
-  void RequestEnd(SessionEnd reason);
-  // Silence, the game thread joined, the recording closed. Runs once.
-  void Finish();
-  void Complain(const std::string& message) const;
+  void RequestEnd(SessionPlay& play, SessionEnd reason);
+  // Silence, the game thread joined, the recording closed. Runs once a play.
+  void Finish(SessionPlay& play);
+  // The lost display's line, printed once whichever side finds it first.
+  void TellDisplayLost(std::string_view displayName);
 
   const ProgramOptions& options_;
   std::optional<Recorder> recorder_;
-  bool recording_ = false;  // the recorder is open and not closed yet
+  bool recorderUsed_ = false;  // a play has recorded: later plays record nothing
 
   Presenter presenter_;
-  Keyboard keyboard_;  // the game thread's alone: the window posts keys to the inbox
-  Wake wake_;          // the game's waits, on the clock and on the keys
-  KeyInbox inbox_{wake_};
-  ToneSchedule tones_;
-  ScreenMailbox mailbox_;
-  RealClock clock_{wake_};
-  AudioOutput audio_{clock_, tones_};
-  RealtimeHost realtimeHost_{keyboard_, inbox_, clock_, mailbox_, tones_};
-  ReachHost host_{realtimeHost_};
-
-  std::atomic<int> requested_{-1};  // a SessionEnd the window asked for
-  std::atomic<bool> done_{false};   // SessionEnded has run
-  SessionEnd end_ = SessionEnd::WindowClosed;
-  Uint32 gameDone_ = static_cast<Uint32>(-1);  // SDL event: the game thread has ended
-  bool finished_ = false;
-
-  // Last, so that it goes first should Finish not have run: joined before what it uses.
-  std::jthread game_;
+  Uint32 gameDone_ = static_cast<Uint32>(-1);   // SDL event: the game thread has ended
+  std::atomic<SessionPlay*> current_{nullptr};  // the play under way, for the display's loss
+  std::atomic<bool> displayLost_{false};
+  std::atomic<bool> displayTold_{false};
 };
 
 }  // namespace plonk

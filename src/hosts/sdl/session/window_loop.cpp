@@ -11,13 +11,11 @@
 
 namespace plonk {
 
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "plonk: %s\n", message.c_str());
-}
-
 void OpenAudioOrSilence(AudioOutput& audio, const std::string& device) {
   std::string error;
-  if (!OpenAudio(audio, device, error)) Complain("no sound device, playing in silence: " + error);
+  // SDL's reason would name the last driver it tried (ALSA), not what is missing.
+  if (!OpenAudio(audio, device, error))
+    Complain("no sound server or device: playing in silence until one starts");
 }
 
 void IdleEvents(WindowEvents& events, AudioOutput& audio) {

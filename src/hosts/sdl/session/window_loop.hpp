@@ -13,6 +13,7 @@
 #include "hosts/realtime/screen_mailbox.hpp"
 #include "hosts/sdl/window/frame_pacer.hpp"
 #include "hosts/sdl/window/presenter.hpp"
+#include "os/os.hpp"
 #include "platform/screen.hpp"
 
 namespace plonk {
@@ -20,9 +21,6 @@ namespace plonk {
 class AudioOutput;
 class Recorder;
 class WindowEvents;
-
-// Says a problem on standard error.
-void Complain(const std::string& message);
 
 // Opens the sound device; without one the game plays in silence, and says so.
 void OpenAudioOrSilence(AudioOutput& audio, const std::string& device);

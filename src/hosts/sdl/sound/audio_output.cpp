@@ -8,6 +8,7 @@
 
 #include "hosts/realtime/real_clock.hpp"
 #include "hosts/realtime/tone_schedule.hpp"
+#include "os/os.hpp"
 #include "platform/host.hpp"
 
 namespace plonk {
@@ -29,17 +30,26 @@ void Say(const char* message) {
 
 bool AudioOutput::Open(std::string& error, const std::string& device) {
   deviceName_ = device;
+  SilenceSoundLibraryErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
   }
   subsystem_ = true;
-  if (const char* driver = SDL_GetCurrentAudioDriver(); driver != nullptr) driver_ = driver;
   if (!OpenDevice(error, false)) {
-    Close();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
     return false;
   }
   return true;
+}
+
+void AudioOutput::WaitForDevice() {
+  // Silent until a device comes: tried again each second (and at a device-added event) with
+  // no word per try; the sound then starts at the game's period.
+  lost_ = true;
+  waitedFromStart_ = true;
+  nextTry_ = Steady::now() + kRetryEvery;
 }
 
 bool AudioOutput::OpenDevice(std::string& error, bool fadeIn) {
@@ -51,6 +61,7 @@ bool AudioOutput::OpenDevice(std::string& error, bool fadeIn) {
   want.callback = &AudioOutput::Callback;
   want.userdata = this;
   // The device starts paused: nothing below races the callback until it is unpaused.
+  SilenceSoundLibraryErrors();
   device_ =
       SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &spec_,
                           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
@@ -61,7 +72,10 @@ bool AudioOutput::OpenDevice(std::string& error, bool fadeIn) {
   const double nominal = kPeriodsPerSecond / spec_.freq;
   synth_ = std::make_unique<ToneSynth>(static_cast<double>(spec_.freq));
   follower_.emplace(nominal, spec_.samples);
+  burstBlocks_.store(follower_->Burst());
   fadeStep_ = static_cast<float>(1.0 / (kFadeSeconds * spec_.freq));
+  // The driver the device plays on is the one a lost device is looked for again on.
+  if (const char* driver = SDL_GetCurrentAudioDriver(); driver != nullptr) driver_ = driver;
   // The first device starts at full sound, as the game's first tone starts on its sample; a
   // device found again fades in wherever the tones are.
   level_ = fadeIn ? 0.0f : 1.0f;
@@ -74,10 +88,13 @@ bool AudioOutput::OpenDevice(std::string& error, bool fadeIn) {
 
 bool OpenAudio(AudioOutput& audio, const std::string& device, std::string& error) {
   if (audio.Open(error, device)) return true;
-  if (device.empty()) return false;
-  std::fprintf(stderr, "plonk: no sound device \"%s\" (%s); trying the default\n", device.c_str(),
-               error.c_str());
-  return audio.Open(error);
+  if (!device.empty()) {
+    std::fprintf(stderr, "plonk: no sound device \"%s\" (%s); trying the default\n", device.c_str(),
+                 error.c_str());
+    if (audio.Open(error)) return true;
+  }
+  audio.WaitForDevice();
+  return false;
 }
 
 void AudioOutput::CloseDevice() {
@@ -91,7 +108,7 @@ void AudioOutput::Close() {
     silentBlocks_.store(0);
     closing_.store(true);
     const auto until = Steady::now() + kFadeWait;
-    const int needed = (follower_ ? follower_->Burst() : 1) + 1;
+    const int needed = burstBlocks_.load() + 1;
     while (silentBlocks_.load() < needed && Steady::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -111,17 +128,26 @@ void AudioOutput::Lost() {
 void AudioOutput::TryReopen(Steady::time_point now) {
   lastTry_ = now;
   nextTry_ = now + kRetryEvery;
-  // The driver is started afresh: a sound server that went away leaves its connection dead.
-  SDL_AudioQuit();
-  if (SDL_AudioInit(driver_.empty() ? nullptr : driver_.c_str()) != 0) return;
+  SilenceSoundLibraryErrors();
+  if (!subsystem_) {
+    // No driver would start before: every one is tried again (SDL_AUDIODRIVER still rules).
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    subsystem_ = true;
+  } else {
+    // The driver is started afresh: a sound server that went away leaves its connection dead.
+    SDL_AudioQuit();
+    if (SDL_AudioInit(driver_.empty() ? nullptr : driver_.c_str()) != 0) return;
+  }
   std::string error;
   if (!OpenDevice(error, true)) return;
   lost_ = false;
-  Say("the sound device is back");
+  Say(waitedFromStart_ ? "found a sound device: the sound plays from now on"
+                       : "the sound device is back");
+  waitedFromStart_ = false;
 }
 
 void AudioOutput::Handle(const SDL_Event& event) {
-  if (!subsystem_) return;
+  if (!subsystem_ && !lost_) return;
   if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0 && device_ != 0 &&
       event.adevice.which == device_) {
     Lost();
@@ -138,7 +164,7 @@ void AudioOutput::Handle(const SDL_Event& event) {
 }
 
 void AudioOutput::Idle(Steady::time_point now) {
-  if (!subsystem_) return;
+  if (!subsystem_ && !lost_) return;
   // A device SDL gave up on without telling (its server went away) stops playing.
   if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) Lost();
   if (!lost_) return;
@@ -174,6 +200,7 @@ void AudioOutput::Fill(float* out, int frames) noexcept {
   const ClockFollower::Step step =
       quiet ? ClockFollower::Step{false, synth_->Position(), follower_->Rate()}
             : follower_->Next(clock_.PeriodsAt(RealClock::SteadyClock::now()), synth_->Position());
+  burstBlocks_.store(follower_->Burst(), std::memory_order_relaxed);
   if (step.jump) synth_->SetPosition(step.position);
   synth_->SetPeriodsPerSample(step.periodsPerSample);
   std::array<ToneRecord, ToneSchedule::kCapacity> tones;

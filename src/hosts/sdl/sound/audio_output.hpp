@@ -36,6 +36,9 @@ class AudioOutput {
   bool Open(std::string& error, const std::string& device = {});
   // Fades out (waiting a few blocks at most) and closes the device.
   void Close();
+  // After an Open that found no device: plays in silence and looks for one quietly (each
+  // second and at SDL's device-added events), starting the sound at the game's period then.
+  void WaitForDevice();
 
   // The device's comings and goings (SDL_AUDIODEVICEADDED and SDL_AUDIODEVICEREMOVED).
   void Handle(const SDL_Event& event);
@@ -78,6 +81,7 @@ class AudioOutput {
   std::string deviceName_;  // the device asked for (empty: the default)
   SDL_AudioSpec spec_{};
   bool lost_ = false;
+  bool waitedFromStart_ = false;  // no device since the start (not one lost)
   Steady::time_point nextTry_{};
   Steady::time_point lastTry_{};
 
@@ -86,6 +90,7 @@ class AudioOutput {
   std::atomic<bool> closing_{false};
   std::atomic<bool> silent_{false};
   std::atomic<int> silentBlocks_{0};  // blocks of silence since the fade-out ended
+  std::atomic<int> burstBlocks_{1};   // the follower's burst, for Close to wait on
 
   // The callback's own while the device is open (set before it starts, read after it stops).
   std::unique_ptr<ToneSynth> synth_;
@@ -96,7 +101,8 @@ class AudioOutput {
 };
 
 // Opens the device named (the default when the name is empty), and the default when the one
-// named cannot be opened, saying so; false, with SDL's reason, when there is no device at all.
+// named cannot be opened, saying so; false, with SDL's reason, when there is no device at all:
+// the output then waits for one (WaitForDevice).
 bool OpenAudio(AudioOutput& audio, const std::string& device, std::string& error);
 
 }  // namespace plonk
