@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "hosts/sdl/input/bindings.hpp"
 #include "hosts/sdl/session/options.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
-#include "hosts/sdl/settings/config_file.hpp"
-#include "hosts/sdl/settings/config_settings.hpp"
 #include "os/os.hpp"
 #include "os/run_log.hpp"
 #include "platform/platform.hpp"
+#include "settings/config_file.hpp"
+#include "settings/config_settings.hpp"
 #include "version.hpp"
 #include "window_icon.hpp"
 
@@ -86,9 +87,9 @@ int main(int argc, char** argv) {
   options.applicationId = plonk::kAppId;
   // The settings file never stops the game: what it gets wrong is said, and the default used.
   options.configFile =
-      options.config.empty() ? plonk::DefaultConfigPath() : std::filesystem::path(options.config);
+      options.config.empty() ? plonk::DefaultConfigPath() : plonk::PathOfUtf8(options.config);
   std::vector<std::string> warnings;
-  options.settings = plonk::LoadSettings(options.configFile, warnings);
+  options.settings = plonk::LoadSettings(options.configFile, plonk::SdlControlNames(), warnings);
   std::string warned;
   for (const std::string& warning : warnings) {
     std::fprintf(stderr, "%s\n", warning.c_str());
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     plonk::ShowMessageBox(warned, false);
   plonk::ApplyCommandLine(options, options.settings);
   if (parsed.action == plonk::ParsedCommandLine::Action::PrintConfig) {
-    std::fputs(plonk::SettingsText(options.settings).c_str(), stdout);
+    std::fputs(plonk::SettingsText(options.settings, plonk::SdlControlNames()).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   options.scale = options.settings.scale;

@@ -128,7 +128,8 @@ int Run(int argc, char** argv) {
   const std::string& scriptName = line->operands[0];
   const auto text = ReadScript(scriptName);
   if (!text) return kBadUse;
-  const plonk::ReadableText readable = plonk::WholeLines(*text);
+  // A recording saved again by an editor is still one.
+  const plonk::ReadableText readable = plonk::WholeLines(plonk::WithoutByteOrderMark(*text));
   plonk::Script script;
   try {
     script = plonk::ParseScript(readable.text);

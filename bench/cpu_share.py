@@ -143,10 +143,12 @@ def start_xvfb(workdir):
     """Starts Xvfb on a free display number of its own choosing; returns (process, ':N')."""
     read_end, write_end = os.pipe()
     log_file = open(os.path.join(workdir, 'xvfb.log'), 'w')
-    # -displayfd: Xvfb picks a free display number itself and writes it once it is ready.
+    # -displayfd: Xvfb picks a free display number itself and writes it once it is ready, into a
+    # pipe of this server's own. -noreset keeps it from starting over (and refusing clients
+    # meanwhile) whenever its last client leaves.
     xvfb = subprocess.Popen(
-        ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x1024x24', '-nolisten',
-         'tcp'], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log_file)
+        ['Xvfb', '-displayfd', str(write_end), '-noreset', '-screen', '0', '1280x1024x24',
+         '-nolisten', 'tcp'], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log_file)
     os.close(write_end)
     log_file.close()
     number = b''
@@ -164,12 +166,19 @@ def start_xvfb(workdir):
                 number += chunk
             else:
                 time.sleep(0.05)
-    if not number.strip():
-        xvfb.kill()
-        xvfb.wait()
-        with open(os.path.join(workdir, 'xvfb.log')) as f:
-            raise Failure('Xvfb did not start: ' + f.read().strip())
-    return xvfb, ':' + number.decode().strip()
+    display = ':' + number.decode().strip()
+    # The server is up once a client gets in.
+    while number.strip() and time.monotonic() < deadline and xvfb.poll() is None:
+        probe = subprocess.run(['xdotool', 'getdisplaygeometry'],
+                               env=dict(os.environ, DISPLAY=display),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if probe.returncode == 0:
+            return xvfb, display
+        time.sleep(0.05)
+    xvfb.kill()
+    xvfb.wait()
+    with open(os.path.join(workdir, 'xvfb.log')) as f:
+        raise Failure('Xvfb did not start: ' + (f.read().strip() or 'no display takes a client'))
 
 
 def stop_xvfb(xvfb):

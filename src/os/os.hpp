@@ -97,6 +97,16 @@ void SilenceSoundLibraryErrors();
 
 // Whether files can be made in a folder; false with errno set.
 bool CanWriteIn(const std::filesystem::path& folder);
+// Whether the player may write an existing file or into an existing folder: it allows the
+// player to, and its mode or attributes do not make it read-only (which holds for root too).
+bool CanWriteFile(const std::filesystem::path& path);
+// A new file for writing (none of that name may exist), created with these permissions from the
+// first byte on (rw-r--r-- as 0644; Windows keeps only whether it is read-only); -1 with errno set.
+int CreateNewFile(const std::filesystem::path& path, std::filesystem::perms permissions);
+
+// The folder the player's settings live in: $XDG_CONFIG_HOME, else ~/.config (POSIX); the
+// roaming application-data folder on Windows, under any profile name. Empty when none is known.
+std::filesystem::path SettingsFolder();
 
 // Where the player's pictures go: the system's pictures folder (xdg-user-dir PICTURES; on
 // Windows the Known Folder for pictures), else the home folder, else the current one.

@@ -178,6 +178,36 @@ bool CanWriteIn(const std::filesystem::path& folder) {
   return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+bool CanWriteFile(const std::filesystem::path& path) {
+  // Root may write anything: a file or folder with no write bit is still meant to stay as it is.
+  struct stat info {};
+  return ::access(path.c_str(), W_OK) == 0 && ::stat(path.c_str(), &info) == 0 &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+int CreateNewFile(const std::filesystem::path& path, std::filesystem::perms permissions) {
+  const auto mode = static_cast<mode_t>(permissions & std::filesystem::perms::mask);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  // The umask may have taken bits away: the mode is set again before anything is written.
+  if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+std::filesystem::path SettingsFolder() {
+  // A relative XDG_CONFIG_HOME is to be ignored.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != 0) return std::filesystem::path(home) / ".config";
+  return {};
+}
+
 namespace {
 
 // The folder xdg-user-dir names for kind, else the home folder, else the current one.

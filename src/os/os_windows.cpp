@@ -215,6 +215,36 @@ bool CanWriteIn(const std::filesystem::path& folder) {
   return _waccess(folder.c_str(), kWrite) == 0;
 }
 
+bool CanWriteFile(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  // A folder's read-only mark means nothing to the system: its permissions tell.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return CanWriteIn(path);
+  return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+int CreateNewFile(const std::filesystem::path& path, std::filesystem::perms permissions) {
+  const bool writable =
+      (permissions & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+  // A read-only file is still written by the descriptor that creates it.
+  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                writable ? _S_IREAD | _S_IWRITE : _S_IREAD);
+}
+
+std::filesystem::path SettingsFolder() {
+  // Through the wide calls, so that a profile name outside the ANSI code page stays whole.
+  PWSTR folder = nullptr;
+  if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK) {
+    std::filesystem::path path(folder);
+    CoTaskMemFree(folder);
+    return path;
+  }
+  CoTaskMemFree(folder);
+  if (const wchar_t* appData = _wgetenv(L"APPDATA"); appData != nullptr && *appData != 0)
+    return appData;
+  return {};
+}
+
 namespace {
 
 // The Known Folder id names, else the profile folder, else the current one.

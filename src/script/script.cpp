@@ -264,11 +264,11 @@ class Parser {
 }  // namespace
 
 Script ParseScript(std::string_view text) {
-  return Parser().Parse(text);
+  return Parser().Parse(WithoutByteOrderMark(text));
 }
 
 Script ParseScript(std::string_view text, const std::function<void(const ScriptEvent&)>& onEvent) {
-  return Parser(&onEvent).Parse(text);
+  return Parser(&onEvent).Parse(WithoutByteOrderMark(text));
 }
 
 std::int64_t EndPeriod(const Script& script) {

@@ -53,9 +53,15 @@ inline constexpr std::int64_t kLastScriptPeriod = 1'000'000'000'000;
 inline constexpr int kMinSoundRate = 8000;
 inline constexpr int kMaxSoundRate = 192000;
 
-// Parses a whole script. Any bytes at all are accepted as input; a bad line throws ScriptError,
-// and so do a film or video started under a name that is already running (films and videos
-// share their names, since one cut ends either) and a cut of a name that is not running.
+// The text without the UTF-8 byte-order mark an editor (Notepad) may put before its first line.
+constexpr std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+// Parses a whole script, a byte-order mark before it skipped. Any bytes at all are accepted as
+// input; a bad line throws ScriptError, and so do a film or video started under a name that is
+// already running (films and videos share their names, since one cut ends either) and a cut of a
+// name that is not running.
 Script ParseScript(std::string_view text);
 // The same reading, but each event is handed to onEvent as it is read and not kept in the
 // Script's events: a reader that keeps them in a form of its own (watching packs its keys)

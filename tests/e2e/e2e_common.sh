@@ -3,9 +3,9 @@
 # display of the test's own, and the cleanup.
 #   need_tools PACKAGES TOOL...  exits 1 naming the first tool missing and the packages to get
 #   find_python                  sets python to the first python3 that has PIL, or exits 1
-#   start_xvfb WORK              starts Xvfb 1280x1024 on a free display, adds it to pids and
-#                                exports DISPLAY once the server is ready; exits 1, saying why,
-#                                if it is not. Exports XDG_CONFIG_HOME=WORK/config too, so that
+#   start_xvfb WORK              starts Xvfb 1280x1024 (-noreset) on a free display, adds it to
+#                                pids and exports DISPLAY once a client can connect; exits 1,
+#                                saying why, if none can. Needs xdotool. Exports XDG_CONFIG_HOME=WORK/config too, so that
 #                                the game's settings are the test's own, empty at the start
 #   trap cleanup EXIT            stops every process in pids, newest first, and removes WORK
 #                                when status is 0 (keeps it, saying where, when not)
@@ -41,25 +41,36 @@ find_python() {
 }
 
 start_xvfb() {
-  local work=$1 xvfb_pid
-  # Xvfb picks a free display number itself and writes it once it is ready.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  local work=$1 xvfb_pid display_file
+  # Each server writes its number into a file of its own, so that a second server of the same
+  # test is never taken for the first. Xvfb picks a free display number itself and writes it once
+  # it listens; -noreset keeps it from starting over (and refusing clients meanwhile) whenever its
+  # last client leaves.
+  display_file=$(mktemp "$work/display.XXXXXX")
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
+    2>>"$work/xvfb.log" &
   xvfb_pid=$!
   pids+=("$xvfb_pid")
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
+  local up=0
+  for _ in $(seq 200); do
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then
       echo "e2e: Xvfb did not start:" >&2
       cat "$work/xvfb.log" >&2
       exit 1
     fi
+    # The number is whole once its line ends; the server is up once a client gets in.
+    if [[ $(tail -c 1 "$display_file") == "" && -s $display_file ]] &&
+      DISPLAY=":$(head -n 1 "$display_file")" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      up=1
+      break
+    fi
     sleep 0.1
   done
-  if [[ ! -s $work/display ]]; then
-    echo "e2e: Xvfb gave no display number" >&2
+  if ((!up)); then
+    echo "e2e: Xvfb gave no display that takes a client (number '$(cat "$display_file")')" >&2
     exit 1
   fi
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY=":$(head -n 1 "$display_file")"
   export XDG_CONFIG_HOME="$work/config"
 }
 

@@ -10,6 +10,8 @@
   autoplay's own, so the recording's start decides it).
 - screenshot: F12 writes the runner's PNG of the moment and changes nothing in the game; the
   window has the application id for its class and the game's icon.
+- the window's place (--wm, under openbox): five starts where it was left, no creep, and a
+  place with the paddle off the screen moved onto it;
 - away (--wm, under openbox): fullscreen letterboxed at 4:3, F11 back to a window, the clock
   and the sound stand still while another window has the focus, and the recording made across
   the pause replays to the window's picture.
@@ -535,6 +537,69 @@ def away(plonk, replay_exe, workdir):
         session.kill()
 
 
+def frame_origin(window):
+    """The top-left corner of the window manager's frame around the window, on the screen: the
+    window's own corner less the frame's extents the manager gives it."""
+    info = subprocess.run(['xwininfo', '-id', window], capture_output=True, text=True,
+                          timeout=20).stdout
+    x = re.search(r'Absolute upper-left X:\s+(-?\d+)', info)
+    y = re.search(r'Absolute upper-left Y:\s+(-?\d+)', info)
+    extents = subprocess.run(['xprop', '-id', window, '_NET_FRAME_EXTENTS'], capture_output=True,
+                             text=True, timeout=20).stdout
+    sides = re.search(r'=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)', extents)
+    if x is None or y is None or sides is None:
+        raise Failure('no place or frame for window %s: %s %s' % (window, info, extents))
+    left, _, top, _ = (int(v) for v in sides.groups())
+    return int(x.group(1)) - left, int(y.group(1)) - top
+
+
+def saved_place(config):
+    with open(config) as f:
+        text = f.read()
+    found = {k: int(v) for k, v in re.findall(r'^(x|y) = (-?\d+)$', text, re.M)}
+    return found.get('x'), found.get('y')
+
+
+def window_place_kept(plonk, workdir):
+    """Five starts under the window manager: the window opens where it was left each time,
+    the place kept is its frame's (no creep by the title bar), and a place that would leave
+    the paddle's rows off the screen is moved onto it."""
+    config = os.path.join(workdir, 'place.conf')
+    _, height = screen_size()
+
+    def start(name):
+        session = Session(plonk, workdir, name, ['--config', config, '--no-pause'])
+        session.find_window()
+        time.sleep(0.5)  # the window manager's frame settles
+        where = frame_origin(session.window)
+        session.proc.send_signal(signal.SIGTERM)
+        code = session.wait_exit(20)
+        if code != 0:
+            raise Failure('%s: exit %s: %s' % (name, code, session.stderr()))
+        return where, saved_place(config)
+
+    with open(config, 'w') as f:
+        f.write('[window]\nwidth = 640\nheight = 480\nx = 200\ny = 150\n')
+    places = [start('place%d' % i) for i in range(5)]
+    if any(p != ((200, 150), (200, 150)) for p in places):
+        raise Failure('place: the frame and the saved place over five starts: %s' % places)
+    log('place: five starts at the frame\'s 200,150, saved as that, no creep')
+
+    with open(config, 'w') as f:
+        f.write('[window]\nwidth = 640\nheight = 480\nx = 300\ny = %d\n' % (height - 200))
+    (x, y), saved = start('offscreen')
+    # The frame's size is not known yet when the window opens: the window's own area is what
+    # is moved wholly onto the screen.
+    if x != 300 or not 0 <= y <= height - 480 or saved != (x, y):
+        raise Failure('place: a place %d from the bottom opens at %d,%d, saved %s'
+                      % (200, x, y, saved))
+    (x2, y2), saved2 = start('offscreen-again')
+    if (x2, y2) != (x, y) or saved2 != saved:
+        raise Failure('place: moved onto the screen at %d,%d, then at %d,%d' % (x, y, x2, y2))
+    log('place: 200 pixels from the bottom: moved onto the screen at %d,%d and kept there'
+        % (x, y))
+
+
 def main():
     plonk, replay_exe, workdir = sys.argv[1:4]
     with_wm = '--wm' in sys.argv[4:]
@@ -542,6 +607,7 @@ def main():
     def checks():
         if with_wm:
             away(plonk, replay_exe, workdir)
+            window_place_kept(plonk, workdir)
         else:
             for seed in (1, 2, 3):
                 recorded_random_play(plonk, replay_exe, workdir, seed)

@@ -138,21 +138,28 @@ TEST_F(ReplayCli, AScriptPastALimitIsRefusedBeforeTheRun) {
   EXPECT_EQ(fs::file_size(Scratch("out") / "sound.wav"), 44 + 2 * SoundSamples(3000, 8000));
 }
 
-// A recording cut mid-line (a full disk, a crash), from a file or standard input: replayed to
-// its last whole line, said in one line, exit 0. A script cut the same way is an error.
+// A recording cut mid-line (a full disk, a crash), from a file or standard input, and saved
+// again by Notepad (a byte-order mark, CRLF): replayed to its last whole line, said in one line,
+// exit 0. A script cut the same way is an error.
 TEST_F(ReplayCli, ARecordingCutShortIsReplayedAndSaidSo) {
   const std::string recording = Slurp(Script("recorded_session.txt"));
   const std::string cut = recording.substr(0, recording.find("3142 key Space") + 8);
   WriteScratch("cut.txt", cut);
-  for (const bool piped : {false, true}) {
-    const Outcome outcome = piped ? Run({"-", Scratch("out").string()}, Scratch("cut.txt").string())
-                                  : Run({Scratch("cut.txt").string(), Scratch("out").string()});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err,
-              "plonk-replay: the recording ends early, at line 10: replayed up to its last whole "
-              "line\n");
-    EXPECT_EQ(LastLine(outcome.out), "stopped at 3088");
-  }
+  std::string notepad = "\xEF\xBB\xBF";
+  for (const char c : cut)
+    notepad += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  WriteScratch("notepad.txt", notepad);
+  for (const char* name : {"cut.txt", "notepad.txt"})
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(name);
+      const Outcome outcome = piped ? Run({"-", Scratch("out").string()}, Scratch(name).string())
+                                    : Run({Scratch(name).string(), Scratch("out").string()});
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(outcome.err,
+                "plonk-replay: the recording ends early, at line 10: replayed up to its last whole "
+                "line\n");
+      EXPECT_EQ(LastLine(outcome.out), "stopped at 3088");
+    }
   WriteScratch("script.txt", cut.substr(cut.find("\nclock") + 1));
   const Outcome script = Run({Scratch("script.txt").string(), Scratch("out2").string()});
   EXPECT_EQ(script.status, 2);

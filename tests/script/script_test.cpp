@@ -77,6 +77,11 @@ TEST(ReplayScript, DefaultsAndEndPeriod) {
   EXPECT_EQ(EndPeriod(ParseScript("3 film a\n60 cut a\n")), 60);
   EXPECT_EQ(ParseScript("clock 00:00:00.00\n").startHundredths, 0);
   EXPECT_EQ(ParseScript("sound 8000\r\n1 stop\r\n").soundRate, 8000);
+  // Saved by Notepad: a byte-order mark before the first line.
+  EXPECT_EQ(ParseScript("\xEF\xBB\xBF"
+                        "clock 00:00:00.00\r\n")
+                .startHundredths,
+            0);
   EXPECT_EQ(ParseScript("sound 192000\n").soundRate, 192000);
 }
 

@@ -20,7 +20,10 @@
   screen pixel for pixel; F12 saves the runner's
   picture in the Pictures known folder; a session recorded
   under Wine (keys through XTEST) holds \\n line ends only and replays on Linux to the window's
-  exit screen, and under Wine to the same outputs.
+  exit screen, and under Wine to the same outputs;
+- settings: under profiles named in Cyrillic and in Chinese, the roaming application-data
+  folder's settings (UTF-16, as PowerShell writes them) are read, and written back at the end
+  of a window's session, the volume F10 set included.
 Every check that waits polls with a timeout.
 """
 
@@ -421,6 +424,52 @@ def wine_window_and_recording(linux_dir, windows_dir, workdir, pictures):
         % (summary, count))
 
 
+SHELL_FOLDERS = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+
+
+def settings_under_profiles(windows_dir, workdir):
+    """The settings in the roaming application-data folder of a profile named outside the ANSI
+    code page: read (--print-config, a UTF-16 file as PowerShell writes one) and written back
+    at the end of a window's session (its place, and the volume F10 set), in UTF-16 still."""
+    plonk_exe = os.path.join(windows_dir, 'plonk.exe')
+    for index, profile in enumerate(('Пётр', '张伟')):
+        roaming = os.path.join(os.environ['WINEPREFIX'], 'drive_c', 'users', profile, 'AppData',
+                               'Roaming')
+        os.makedirs(os.path.join(roaming, 'plonk'), exist_ok=True)
+        config = os.path.join(roaming, 'plonk', 'plonk.conf')
+        with open(config, 'wb') as f:
+            f.write('[sound]\r\nvolume = 30\r\n'.encode('utf-16'))  # its mark, little end first
+        code, _, err = run(['wine', 'reg', 'add', SHELL_FOLDERS, '/v', 'AppData', '/t',
+                            'REG_EXPAND_SZ', '/d', 'C:\\users\\%s\\AppData\\Roaming' % profile,
+                            '/f'])
+        if code != 0:
+            raise Failure('profile %s: reg add: %r' % (profile, err))
+        code, out, err = wine_run(['wine', plonk_exe, '--print-config'], 'print-config')
+        if code != 0 or b'\nvolume = 30\n' not in out or err:
+            raise Failure('profile %s: --print-config exit %d, %r, %r' % (profile, code, out, err))
+        session = WineSession(plonk_exe, workdir, 'profile%d' % index, ['--scale', '1'])
+        try:
+            session.find_window(timeout=90)
+            session.wait_for('instructions', instructions_shown, 60)
+            session.focus()
+            keys('F10')
+            time.sleep(0.5)
+            # WM_CLOSE, as the window's close button: the session ends as the player ends it.
+            run(['wine', 'taskkill', '/im', 'plonk.exe'])
+            code = session.wait_exit(30)
+        finally:
+            session.kill()
+        with open(config, 'rb') as f:
+            raw = f.read()
+        if not raw.startswith(b'\xff\xfe'):
+            raise Failure('profile %s: the settings are no longer UTF-16: %r' % (profile, raw))
+        text = raw.decode('utf-16')
+        if code != 0 or 'volume = 40\r\n' not in text or '\r\nwidth = ' not in text:
+            raise Failure('profile %s: exit %s, the settings written back: %r (%s)'
+                          % (profile, code, text, session.stderr()))
+    log('settings under the profiles Пётр and 张伟: read, and written back in UTF-16 at the end')
+
+
 def main():
     linux_dir, windows_dir, tests_dir, workdir = sys.argv[1:5]
     wine_replay = os.path.join(windows_dir, 'plonk-replay.exe')
@@ -435,6 +484,7 @@ def main():
         pictures = runner_title_pictures(os.path.join(linux_dir, 'plonk-replay'), workdir)
         set_dpi(DPI)
         wine_window_and_recording(linux_dir, windows_dir, workdir, pictures)
+        settings_under_profiles(windows_dir, workdir)
 
     return run_checks(checks, 'all Wine checks passed', who='wine')
 

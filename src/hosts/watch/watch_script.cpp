@@ -9,6 +9,7 @@
 namespace plonk {
 
 WatchScript ReadWatchScript(std::string_view text) {
+  text = WithoutByteOrderMark(text);  // a recording saved again by an editor is still one
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     throw std::invalid_argument("the file is empty: there is nothing to play");
   }

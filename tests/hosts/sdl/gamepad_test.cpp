@@ -20,6 +20,7 @@
 #include "file_text.hpp"
 #include "game/flow/flow.hpp"
 #include "game/game.hpp"
+#include "game_started.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
 #include "platform/platform.hpp"
 #include "replay/runner.hpp"
@@ -98,11 +99,9 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
   options.pauseAway = false;
 
   std::atomic<bool> attached{false};
+  GameStarted started;
   std::thread player([&] {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while ((SDL_WasInit(SDL_INIT_GAMECONTROLLER) & SDL_INIT_GAMECONTROLLER) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
+    started.Wait(20s);
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -131,7 +130,8 @@ TEST(Gamepad, AVirtualPadLeavesTheTitleMovesThePaddleWithRepeatsAndFires) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   });
-  const int code = RunSdlProgram(options, WindowIcon{}, [](Platform& platform) {
+  const int code = RunSdlProgram(options, WindowIcon{}, [&](Platform& platform) {
+    started.Mark();
     Game game(platform);
     ProgramWithLasers(game);
   });

@@ -15,11 +15,13 @@
 
 #include "file_text.hpp"
 #include "game/game.hpp"
+#include "game_started.hpp"
+#include "hosts/sdl/input/bindings.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
-#include "hosts/sdl/settings/config_settings.hpp"
 #include "platform/platform.hpp"
 #include "replay/runner.hpp"
 #include "script/script.hpp"
+#include "settings/config_settings.hpp"
 
 namespace plonk {
 namespace {
@@ -69,14 +71,13 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
   options.record = (work / "keys.txt").string();
   options.configFile = work / "plonk.conf";
   std::vector<std::string> warnings;
-  options.settings = ReadSettings("[keys]\nRight = D\nvolume_up = Keypad +\n", "t", warnings);
+  options.settings = ReadSettings("[keys]\nRight = D\nvolume_up = Keypad +\n[sound]\nvolume = 50\n",
+                                  "t", SdlControlNames(), warnings);
   ASSERT_TRUE(warnings.empty());
 
-  std::thread player([] {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while ((SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
+  GameStarted started;
+  std::thread player([&] {
+    started.Wait(20s);
     std::this_thread::sleep_for(1500ms);
     Press(SDLK_d, SDL_SCANCODE_D, "d");   // leaves the title
     std::this_thread::sleep_for(2500ms);  // the stage caption
@@ -91,7 +92,10 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   });
-  const int code = RunSdlProgram(options, WindowIcon{}, RealGame);
+  const int code = RunSdlProgram(options, WindowIcon{}, [&](Platform& platform) {
+    started.Mark();
+    RealGame(platform);
+  });
   player.join();
   ASSERT_EQ(code, 0);
 
@@ -129,13 +133,14 @@ TEST(RemappedKeys, TheRecordingHoldsTheGamesKeysAndReplaysToTheSameGame) {
   EXPECT_GT(first, 0) << script;
   EXPECT_GT(last, first) << "D did not move the paddle\n" << script;
 
-  // The window's size and place, written back at the end.
+  // The window's size and place, and the volume the player set, written back at the end.
   warnings.clear();
-  const Settings back = LoadSettings(options.configFile, warnings);
+  const Settings back = LoadSettings(options.configFile, SdlControlNames(), warnings);
   EXPECT_TRUE(warnings.empty());
   EXPECT_GE(back.width, 320);
   EXPECT_GE(back.height, 240);
   EXPECT_TRUE(back.x && back.y);
+  EXPECT_EQ(back.volume, 60);
   std::filesystem::remove_all(work);
 }
 

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "game_started.hpp"
 #include "hosts/sdl/session/sdl_program.hpp"
-#include "hosts/sdl/settings/config_settings.hpp"
 #include "platform/platform.hpp"
+#include "settings/config_settings.hpp"
 
 namespace plonk {
 namespace {
@@ -31,17 +32,16 @@ float TitleLevel(const std::filesystem::path& work, int volume) {
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   ProgramOptions options;
   options.settings.volume = volume;
-  std::thread quitter([] {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while ((SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(10ms);
+  GameStarted started;
+  std::thread quitter([&] {
+    started.Wait(20s);
     std::this_thread::sleep_for(1500ms);  // the title's first tones
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   });
-  const int code = RunSdlProgram(options, WindowIcon{}, [](Platform& platform) {
+  const int code = RunSdlProgram(options, WindowIcon{}, [&](Platform& platform) {
+    started.Mark();
     Game game(platform);
     StartProgram(game);
   });

@@ -170,7 +170,8 @@ TEST(WatchScriptReading, EndsAndErrors) {
       {header + "5 key Space\n800 key Left\n", 800, true},    // cut after a whole line
       {header + "5 key Space\n800 key Left\n90", 800, true},  // and in the middle of one
       {header + "5 key Space\n800 key Le", 5, true},
-      {"10 key Space\n40 shot a\n60 film f\n", 60, false},  // a runner script
+      {"10 key Space\n40 shot a\n60 film f\n", 60, false},               // a runner script
+      {"\xEF\xBB\xBF" + header + "5 key Space\r\n800 key Le", 5, true},  // saved by Notepad
   };
   for (const Case& c : cases) {
     const WatchScript watched = ReadWatchScript(c.text);

@@ -8,17 +8,6 @@ namespace plonk {
 
 namespace {
 
-constexpr std::array<std::string_view, kControls> kNames = {
-    "Left",      "Right",  "Up",         "Enter",      "Down",        "s",         "h",
-    "Backspace", "Escape", "fullscreen", "screenshot", "volume_down", "volume_up", "clip"};
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 std::size_t Index(Control control) {
   return static_cast<std::size_t>(control);
 }
@@ -35,42 +24,6 @@ bool BoundAnywhere(const std::array<std::vector<T>, kControls>& lists, T item) {
 }
 
 }  // namespace
-
-std::string_view ControlName(Control control) {
-  return kNames[Index(control)];
-}
-
-std::optional<Control> ControlNamed(std::string_view name) {
-  for (std::size_t i = 0; i < kControls; ++i) {
-    if (SameLetters(kNames[i], name)) return static_cast<Control>(i);
-  }
-  return std::nullopt;
-}
-
-std::optional<Key> GameKeyOf(Control control) {
-  switch (control) {
-    case Control::Left:
-      return Key{KeyKind::Left, 0};
-    case Control::Right:
-      return Key{KeyKind::Right, 0};
-    case Control::Up:
-      return Key{KeyKind::Up, 0};
-    case Control::Enter:
-      return Key{KeyKind::Enter, 0};
-    case Control::Down:
-      return Key{KeyKind::Down, 0};
-    case Control::Sound:
-      return Key{KeyKind::Char, 's'};
-    case Control::Help:
-      return Key{KeyKind::Char, 'h'};
-    case Control::Restart:
-      return Key{KeyKind::Backspace, 0};
-    case Control::Leave:
-      return Key{KeyKind::Escape, 0};
-    default:
-      return std::nullopt;
-  }
-}
 
 Bindings Bindings::Defaults() {
   Bindings b;
@@ -101,6 +54,61 @@ Bindings Bindings::Defaults() {
   pad(Control::Help, {SDL_CONTROLLER_BUTTON_START});
   pad(Control::Leave, {SDL_CONTROLLER_BUTTON_BACK});
   return b;
+}
+
+Bindings Bindings::Of(const ControlBindings& settings) {
+  Bindings b = Defaults();
+  for (std::size_t i = 0; i < kControls; ++i) {
+    if (settings.keys[i]) {
+      b.keys[i].clear();
+      for (const int key : *settings.keys[i])
+        b.keys[i].push_back(static_cast<SDL_Keycode>(key));
+    }
+    if (settings.buttons[i]) {
+      b.buttons[i].clear();
+      for (const int button : *settings.buttons[i])
+        b.buttons[i].push_back(static_cast<SDL_GameControllerButton>(button));
+    }
+  }
+  return b;
+}
+
+namespace {
+
+class SdlControlNames final : public ControlNames {
+ public:
+  std::optional<int> KeyNamed(std::string_view name) const override {
+    const auto key = plonk::KeyNamed(name);
+    return key ? std::optional<int>(static_cast<int>(*key)) : std::nullopt;
+  }
+  std::string KeyName(int key) const override {
+    return plonk::KeyName(static_cast<SDL_Keycode>(key));
+  }
+  std::optional<int> ButtonNamed(std::string_view name) const override {
+    const auto button = plonk::ButtonNamed(name);
+    return button ? std::optional<int>(static_cast<int>(*button)) : std::nullopt;
+  }
+  std::string ButtonName(int button) const override {
+    return plonk::ButtonName(static_cast<SDL_GameControllerButton>(button));
+  }
+  std::vector<int> DefaultKeys(Control control) const override {
+    const auto& list = defaults_.keys[Index(control)];
+    return {list.begin(), list.end()};
+  }
+  std::vector<int> DefaultButtons(Control control) const override {
+    const auto& list = defaults_.buttons[Index(control)];
+    return {list.begin(), list.end()};
+  }
+
+ private:
+  Bindings defaults_ = Bindings::Defaults();
+};
+
+}  // namespace
+
+const ControlNames& SdlControlNames() {
+  static const class SdlControlNames names;
+  return names;
 }
 
 std::optional<SDL_Keycode> KeyNamed(std::string_view name) {

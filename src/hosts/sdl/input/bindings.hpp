@@ -18,40 +18,21 @@
 
 #include "hosts/realtime/key_actions.hpp"
 #include "platform/keyboard.hpp"
+#include "settings/controls.hpp"
 
 namespace plonk {
-
-// What a key or button can be bound to, in the order the settings list them.
-enum class Control : std::uint8_t {
-  Left,
-  Right,
-  Up,
-  Enter,
-  Down,
-  Sound,
-  Help,
-  Restart,
-  Leave,
-  Fullscreen,
-  Screenshot,
-  VolumeDown,
-  VolumeUp,
-  Clip,
-};
-inline constexpr std::size_t kControls = 14;
-
-// The name in the settings ("Left", "s", "volume_up"); ControlNamed ignores case.
-std::string_view ControlName(Control control);
-std::optional<Control> ControlNamed(std::string_view name);
-// The game's key for a game control; window controls (fullscreen on) have none.
-std::optional<Key> GameKeyOf(Control control);
 
 struct Bindings {
   std::array<std::vector<SDL_Keycode>, kControls> keys;
   std::array<std::vector<SDL_GameControllerButton>, kControls> buttons;
   // Today's keys and buttons.
   static Bindings Defaults();
+  // The settings' bindings, the defaults where they give none.
+  static Bindings Of(const ControlBindings& settings);
 };
+
+// SDL's names for the settings: the key and button names below, and the defaults.
+const ControlNames& SdlControlNames();
 
 // SDL's names ("Left", "Keypad Enter", "Space", "Q"; "a", "dpleft", "leftshoulder"), any case.
 std::optional<SDL_Keycode> KeyNamed(std::string_view name);

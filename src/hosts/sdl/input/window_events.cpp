@@ -33,9 +33,9 @@ WindowEvents::WindowEvents(const ProgramOptions& options, SDL_Window* window, Pr
       inbox_(inbox),
       clock_(clock),
       mailbox_(mailbox),
-      binder_(options.settings.bindings),
-      pads_(options.settings.bindings),
-      volume_(options.settings.volume) {}
+      binder_(Bindings::Of(options.settings.bindings)),
+      pads_(Bindings::Of(options.settings.bindings)),
+      volume_(presenter.KeptVolume().value_or(options.settings.volume)) {}
 
 void WindowEvents::SetAudio(AudioOutput* audio) {
   audio_ = audio;
@@ -165,6 +165,7 @@ bool WindowEvents::Act(Control control, bool repeat) {
 
 void WindowEvents::StepVolume(int step) {
   volume_ = SteppedVolume(volume_, step);
+  presenter_.KeepVolume(volume_);
   if (audio_ != nullptr) audio_->SetGain(VolumeGain(volume_));
   ShowNote("volume " + std::to_string(volume_));
 }

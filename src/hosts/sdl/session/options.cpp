@@ -210,4 +210,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   return parsed;
 }
 
+void ApplyCommandLine(const ProgramOptions& options, Settings& settings) {
+  if (options.scale > 0) settings.scale = options.scale;
+  if (options.fullscreen) settings.fullscreen = true;
+  if (!options.pauseAway) settings.pauseAway = false;
+  if (options.volume >= 0) settings.volume = options.volume;
+}
+
 }  // namespace plonk

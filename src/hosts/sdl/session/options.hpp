@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/sdl/settings/config_settings.hpp"
+#include "settings/config_settings.hpp"
 
 namespace plonk {
 
@@ -24,8 +24,6 @@ struct ProgramOptions {
   std::string play;  // a recording (or any runner script) to watch (empty: play)
 };
 
-inline constexpr int kMaxScale = 8;
-
 // What the command line asks for. For Error, message is the one line that names the bad
 // option or value.
 struct ParsedCommandLine {
@@ -36,6 +34,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+// The command line wins over the settings file.
+void ApplyCommandLine(const ProgramOptions& options, Settings& settings);
 
 // The text of --help: usage, the keys, the options.
 std::string HelpText();

@@ -138,7 +138,7 @@ int RunSdlProgram(const ProgramOptions& options, const WindowIcon& icon,
   } else {
     code = session->Run(std::move(watched), game);
   }
-  if (session->WindowOpen()) session->KeepWindowPlace();
+  if (session->WindowOpen()) session->KeepSettings();
   session.reset();  // its window goes before SDL does
   SDL_Quit();
   return code;

@@ -234,11 +234,11 @@ void Session::Finish(SessionPlay& play) {
   }
 }
 
-void Session::KeepWindowPlace() {
+void Session::KeepSettings() {
   std::string error;
-  if (const auto place = WindowPlaceNow(presenter_.Window(), presenter_.Fullscreen())) {
-    if (!SaveWindowPlace(options_.configFile, *place, error)) Complain(error);
-  }
+  const SettingsWriteBack back{WindowPlaceNow(presenter_.Window(), presenter_.Fullscreen()),
+                               presenter_.KeptVolume()};
+  if (!WriteBackSettings(options_.configFile, back, error)) Complain(error);
 }
 
 int Session::Run(std::optional<WatchScript> watched, const std::function<void(Platform&)>& game) {

@@ -116,8 +116,9 @@ class Session {
   // window in turn, until the session ends. Returns the exit status (0: closed, ended or a
   // signal; 1: a fatal error or the display lost).
   int Run(std::optional<WatchScript> watched, const std::function<void(Platform&)>& game);
-  // The window's size and place back into the settings file, for the next start.
-  void KeepWindowPlace();
+  // The window's size and place, and the volume set with F9 or F10, back into the settings
+  // file, for the next start.
+  void KeepSettings();
   bool WindowOpen() const { return presenter_.Window() != nullptr; }
 
   // Called from the display's error handler on whichever thread found the display gone (the

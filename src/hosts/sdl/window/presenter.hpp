@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "hosts/realtime/picture_scaler.hpp"
@@ -51,6 +52,10 @@ class Presenter {
   void ToggleFullscreen();
   bool Fullscreen() const { return fullscreen_; }
   SDL_Window* Window() const { return window_; }
+  // The volume the player last set with F9 or F10 in this window (none until then), for every
+  // loop the window shows and for the settings file at the end.
+  void KeepVolume(int volume) { keptVolume_ = volume; }
+  std::optional<int> KeptVolume() const { return keptVolume_; }
   // A progress bar in the letterbox, filled to fraction (0..1; below 0: none). Returns
   // whether the window needs a present to show the change.
   bool SetBar(double fraction);
@@ -78,6 +83,7 @@ class Presenter {
 
   SDL_Window* window_ = nullptr;
   bool fullscreen_ = false;
+  std::optional<int> keptVolume_;
   bool byHand_ = false;  // fullscreen as a borderless desktop-sized window (no window manager)
   SDL_Rect windowed_{};  // where the window was before fullscreen
   Screen::Pixels picture_{};

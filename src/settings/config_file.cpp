@@ -1,17 +1,12 @@
-#include "hosts/sdl/settings/config_file.hpp"
+#include "settings/config_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <system_error>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include "os/os.hpp"
 
 namespace plonk {
 
@@ -180,7 +175,10 @@ std::string SetConfigValues(std::string_view text, std::string_view section,
         found[v] = true;
         std::string head = body.substr(0, parts.valueBegin);
         if (!head.empty() && head.back() == '=') head += ' ';
-        body = head + values[v].second + body.substr(parts.valueEnd);
+        std::string tail = body.substr(parts.valueEnd);
+        // "width = # note": the comment stays a comment, a blank before its "#".
+        if (!tail.empty() && tail.front() == '#') tail.insert(0, 1, ' ');
+        body = head + values[v].second + tail;
       }
     }
     bodies.push_back(std::move(body));
@@ -231,24 +229,127 @@ std::string SetConfigValues(std::string_view text, std::string_view section,
 }
 
 std::filesystem::path DefaultConfigPath() {
-  // The user's own folder for settings; a relative XDG_CONFIG_HOME is to be ignored.
-#if defined(_WIN32)
-  const char* appData = std::getenv("APPDATA");
-  if (appData != nullptr && *appData != 0)
-    return std::filesystem::path(appData) / "plonk" / "plonk.conf";
-  return {};
-#else
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / "plonk" / "plonk.conf";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != 0)
-    return std::filesystem::path(home) / ".config" / "plonk" / "plonk.conf";
-  return {};
-#endif
+  const std::filesystem::path folder = SettingsFolder();
+  if (folder.empty()) return {};
+  return folder / "plonk" / "plonk.conf";
 }
 
-ConfigRead ReadConfigFile(const std::filesystem::path& path, std::string& text,
-                          std::string& error) {
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The next character of UTF-8 text; a byte that starts none is taken as itself.
+char32_t NextUtf8(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
+  if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
+    ++at;
+    return lead;
+  }
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if ((byte(at + static_cast<std::size_t>(i)) & 0xC0) != 0x80) {
+      ++at;
+      return lead;
+    }
+    c = (c << 6) | (byte(at + static_cast<std::size_t>(i)) & 0x3F);
+  }
+  at += static_cast<std::size_t>(length);
+  return c;
+}
+
+}  // namespace
+
+ConfigText DecodeConfigText(std::string_view bytes) {
+  ConfigText out;
+  if (bytes.starts_with(kUtf8Mark)) {
+    out.encoding = ConfigEncoding::Utf8Marked;
+    out.text = bytes.substr(kUtf8Mark.size());
+    return out;
+  }
+  const bool little = bytes.starts_with("\xFF\xFE");
+  if (!little && !bytes.starts_with("\xFE\xFF")) {
+    out.text = bytes;
+    return out;
+  }
+  out.encoding = little ? ConfigEncoding::Utf16Little : ConfigEncoding::Utf16Big;
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+    return static_cast<char32_t>(hi << 8 | lo);
+  };
+  std::size_t i = 2;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+      out.whole = false;
+    }
+    AppendUtf8(out.text, c);
+  }
+  if (i < bytes.size()) out.whole = false;  // an odd byte at the end
+  return out;
+}
+
+std::string EncodeConfigText(std::string_view text, ConfigEncoding encoding) {
+  switch (encoding) {
+    case ConfigEncoding::Utf8:
+      return std::string(text);
+    case ConfigEncoding::Utf8Marked:
+      return std::string(kUtf8Mark) + std::string(text);
+    case ConfigEncoding::Utf16Little:
+    case ConfigEncoding::Utf16Big:
+      break;
+  }
+  const bool little = encoding == ConfigEncoding::Utf16Little;
+  std::string out;
+  const auto put = [&](char32_t u) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  };
+  put(0xFEFF);
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = NextUtf8(text, at);
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+ConfigRead ReadConfigFile(const std::filesystem::path& path, ConfigText& text, std::string& error) {
   std::error_code code;
   const auto status = std::filesystem::status(path, code);
   if (status.type() == std::filesystem::file_type::not_found) return ConfigRead::Missing;
@@ -256,52 +357,88 @@ ConfigRead ReadConfigFile(const std::filesystem::path& path, std::string& text,
     error = "it is a folder";
     return ConfigRead::Unreadable;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* file = OpenFile(path, "rb");
+  if (file == nullptr) {
     error = std::strerror(errno);
     return ConfigRead::Unreadable;
   }
-  std::stringstream whole;
-  whole << in.rdbuf();
-  if (in.bad()) {
+  std::string bytes;
+  char block[4096];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+    bytes.append(block, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
     error = "it cannot be read";
     return ConfigRead::Unreadable;
   }
-  text = whole.str();
+  text = DecodeConfigText(bytes);
   return ConfigRead::Read;
 }
 
-bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view text,
-                       std::string& error) {
-  std::error_code code;
+std::filesystem::path ConfigTarget(const std::filesystem::path& path) {
   std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, code))) {
-    target = std::filesystem::weakly_canonical(path, code);
-    if (code) target = path;
+  std::error_code code;
+  // As the system does, a loop of links ends the walk.
+  for (int hops = 0; hops < 40; ++hops) {
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) break;
+    const std::filesystem::path next = std::filesystem::read_symlink(target, code);
+    if (code) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
   }
+  return target.lexically_normal();
+}
+
+bool ConfigWritable(const std::filesystem::path& path) {
+  const std::filesystem::path target = ConfigTarget(path);
+  std::error_code code;
+  if (std::filesystem::exists(target, code)) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    return CanWriteFile(target) && CanWriteFile(folder);
+  }
+  // A missing file: the nearest folder there is decides.
+  std::filesystem::path folder = target.parent_path();
+  while (!folder.empty() && !std::filesystem::exists(folder, code) &&
+         folder != folder.parent_path())
+    folder = folder.parent_path();
+  return CanWriteFile(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
+bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view text,
+                       ConfigEncoding encoding, std::string& error) {
+  std::error_code code;
+  const std::filesystem::path target = ConfigTarget(path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), code);
   // A name of its own, so that two games closing at once do not write into one new file.
   std::filesystem::path temporary = target;
   temporary += ".new-" + std::to_string(std::random_device{}());
   const auto fail = [&](const std::string& why) {
-    error = "cannot write " + path.string() + ": " + why;
+    error = "cannot write " + Utf8OfPath(path) + ": " + why;
     std::filesystem::remove(temporary, code);
     return false;
   };
-  std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-  if (file == nullptr) return fail(std::strerror(errno));
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-#if !defined(_WIN32)
-  // On the disk before the rename, so that the new name never points at an empty file.
-  ok = ok && fsync(fileno(file)) == 0;
-#endif
-  const int savedErrno = errno;
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) return fail(std::strerror(savedErrno != 0 ? savedErrno : errno));
-  // The old file's permissions carry over (a file the player keeps private stays private).
+  // The old file's permissions from the first byte on (a file the player keeps private stays
+  // private); a new one gets rw-r--r--, the usual for settings.
+  auto permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                     std::filesystem::perms::group_read | std::filesystem::perms::others_read;
   const auto old = std::filesystem::status(target, code);
-  if (!code && std::filesystem::exists(old))
-    std::filesystem::permissions(temporary, old.permissions(), code);
+  if (!code && std::filesystem::exists(old)) permissions = old.permissions();
+  const int fd = CreateNewFile(temporary, permissions);
+  if (fd < 0) return fail(std::strerror(errno));
+  const std::string bytes = EncodeConfigText(text, encoding);
+  std::string_view rest = bytes;
+  bool ok = true;
+  while (ok && !rest.empty()) {
+    const long wrote = WriteSome(fd, rest);
+    ok = wrote > 0;
+    if (ok) rest.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  // On the disk before the rename, so that the new name never points at an empty file.
+  ok = ok && SyncFile(fd);
+  const int savedErrno = errno;
+  if (!CloseFile(fd)) ok = false;
+  if (!ok) return fail(std::strerror(savedErrno != 0 ? savedErrno : errno));
   std::filesystem::rename(temporary, target, code);
   if (code) return fail(code.message());
   return true;

@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/sdl/input/bindings.hpp"
+#include "settings/controls.hpp"
 
 namespace plonk {
-
-struct ProgramOptions;
 
 // The window's size and place as the game last left it.
 struct WindowPlace {
@@ -39,11 +37,14 @@ struct Settings {
   // [sound]
   int volume = 100;
   std::string device;  // empty: the default output
-  // [keys], [pad]
-  Bindings bindings = Bindings::Defaults();
+  // [keys], [pad]: none, the host's defaults
+  ControlBindings bindings;
   // [clips]
   int clipSeconds = kClipSeconds;
 };
+
+// The largest scale of the window: 320x240 times it.
+inline constexpr int kMaxScale = 8;
 
 inline constexpr int kMaxVolume = 100;
 // How far F9 and F10 move the volume.
@@ -57,24 +58,31 @@ int SteppedVolume(int volume, int step);
 
 // The settings a file's text gives, starting from the defaults. Each line the game cannot use
 // adds one warning, "FILE:LINE: what is wrong; the default instead", and changes nothing.
-Settings ReadSettings(std::string_view text, std::string_view fileName,
+// Keys and buttons are read, and named in warnings, by the host's names.
+Settings ReadSettings(std::string_view text, std::string_view fileName, const ControlNames& names,
                       std::vector<std::string>& warnings);
 
 // The settings file the game reads (--config FILE, else the usual place), read: the defaults
 // when it is missing, and one warning when it cannot be read at all.
-Settings LoadSettings(const std::filesystem::path& path, std::vector<std::string>& warnings);
-
-// The command line wins over the file.
-void ApplyCommandLine(const ProgramOptions& options, Settings& settings);
+Settings LoadSettings(const std::filesystem::path& path, const ControlNames& names,
+                      std::vector<std::string>& warnings);
 
 // Every setting with its comment, as plonk --print-config shows it: a file to start from.
-std::string SettingsText(const Settings& settings);
+std::string SettingsText(const Settings& settings, const ControlNames& names);
 
-// Writes the window's size and place back into the file, creating it when missing, changing
-// only those keys (every other line, comment and order stays). Nothing is written when the file
-// cannot be read (it might be the player's) or already says the same. False with error when the
-// write failed.
-bool SaveWindowPlace(const std::filesystem::path& path, const WindowPlace& place,
-                     std::string& error);
+// What the game keeps in the settings file as it closes: the window's size and place (none when
+// it is fullscreen, maximised or minimised), and the volume when F9 or F10 moved it.
+struct SettingsWriteBack {
+  std::optional<WindowPlace> place;
+  std::optional<int> volume;
+};
+
+// Writes these back into the file, creating it when missing, changing only those keys (every
+// other line, comment, order and the file's encoding stay). Nothing is written when the file
+// cannot be read (it might be the player's) or already says the same. False with error, one
+// line saying what was not kept, when the file or its folder is read-only, when it holds bytes
+// that are not UTF-16 text in a UTF-16 file, or when the write failed.
+bool WriteBackSettings(const std::filesystem::path& path, const SettingsWriteBack& back,
+                       std::string& error);
 
 }  // namespace plonk

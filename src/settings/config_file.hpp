@@ -47,14 +47,34 @@ std::string SetConfigValues(std::string_view text, std::string_view section,
 // variable nor a home folder is known.
 std::filesystem::path DefaultConfigPath();
 
+// How the file's bytes hold its text: UTF-8, with or without a byte-order mark (Notepad writes
+// one), or UTF-16 with its mark in either byte order (Windows PowerShell's ">"). The text read is
+// UTF-8 without the mark; what is written back goes in the file's own encoding.
+enum class ConfigEncoding { Utf8, Utf8Marked, Utf16Little, Utf16Big };
+struct ConfigText {
+  std::string text;
+  ConfigEncoding encoding = ConfigEncoding::Utf8;
+  bool whole = true;  // false: some UTF-16 could not be read (odd byte, lone surrogate)
+};
+ConfigText DecodeConfigText(std::string_view bytes);
+std::string EncodeConfigText(std::string_view text, ConfigEncoding encoding);
+
 enum class ConfigRead { Read, Missing, Unreadable };
 // Reads the whole file; for Unreadable, error says why (a folder, no permission).
-ConfigRead ReadConfigFile(const std::filesystem::path& path, std::string& text, std::string& error);
+ConfigRead ReadConfigFile(const std::filesystem::path& path, ConfigText& text, std::string& error);
 
-// Replaces the file (creating it and its folder when missing) by writing a new file beside it and
-// renaming it over the old one, so that a crash leaves the old file or the new, never half of one.
-// A symbolic link stays a link: the file it points to is the one replaced.
+// The file a path names: a symbolic link followed to its end, even when that is missing.
+std::filesystem::path ConfigTarget(const std::filesystem::path& path);
+
+// Whether the file may be replaced: it, or else its folder, is there to write (a mode or folder
+// the player made read-only is kept so, whoever runs the game).
+bool ConfigWritable(const std::filesystem::path& path);
+
+// Replaces the file (creating it and its folder when missing) by writing a new file beside it, in
+// the old one's mode from its first byte, and renaming it over the old one, so that a crash leaves
+// the old file or the new, never half of one. A symbolic link stays a link: the file it ends at
+// is the one replaced (or created).
 bool ReplaceConfigFile(const std::filesystem::path& path, std::string_view text,
-                       std::string& error);
+                       ConfigEncoding encoding, std::string& error);
 
 }  // namespace plonk

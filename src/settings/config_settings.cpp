@@ -1,11 +1,11 @@
-#include "hosts/sdl/settings/config_settings.hpp"
+#include "settings/config_settings.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
-#include "hosts/sdl/session/options.hpp"
-#include "hosts/sdl/settings/config_file.hpp"
+#include "os/os.hpp"
+#include "settings/config_file.hpp"
 
 namespace plonk {
 
@@ -36,14 +36,22 @@ std::string YesNoText(bool value) {
   return value ? "yes" : "no";
 }
 
-// A key's name in the settings: SDL's, except the comma, which separates names in a list.
-std::string KeyLabel(SDL_Keycode key) {
-  return key == SDLK_COMMA ? "Comma" : KeyName(key);
+// A key's name in the settings: the host's, except the comma, which separates names in a list.
+std::string KeyLabel(const ControlNames& names, int key) {
+  const std::string name = names.KeyName(key);
+  return name == "," ? "Comma" : name;
 }
 
-std::optional<SDL_Keycode> KeyFromLabel(std::string_view name) {
-  if (ConfigLower(name) == "comma") return SDLK_COMMA;
-  return KeyNamed(name);
+std::optional<int> KeyFromLabel(const ControlNames& names, std::string_view name) {
+  return names.KeyNamed(ConfigLower(name) == "comma" ? "," : name);
+}
+
+// Each control's list: the settings', else the host's default.
+std::vector<int> KeysOf(const Settings& s, const ControlNames& names, std::size_t i) {
+  return s.bindings.keys[i].value_or(names.DefaultKeys(static_cast<Control>(i)));
+}
+std::vector<int> ButtonsOf(const Settings& s, const ControlNames& names, std::size_t i) {
+  return s.bindings.buttons[i].value_or(names.DefaultButtons(static_cast<Control>(i)));
 }
 
 template <typename T, typename Name>
@@ -73,12 +81,13 @@ std::vector<std::string_view> SplitList(std::string_view value) {
 struct BindingLine {
   int line;
   Control control;
-  std::vector<int> items;  // SDL_Keycode or SDL_GameControllerButton
+  std::vector<int> items;  // the host's key or button codes
 };
 
 class Reader {
  public:
-  explicit Reader(std::string_view fileName) : fileName_(fileName) {}
+  Reader(std::string_view fileName, const ControlNames& names)
+      : fileName_(fileName), names_(names) {}
 
   void Warn(int line, const std::string& what) {
     warnings_.emplace_back(
@@ -178,15 +187,11 @@ class Reader {
     BindingLine line{entry.line, *control, {}};
     const std::size_t index = static_cast<std::size_t>(*control);
     for (const std::string_view name : SplitList(entry.value)) {
-      std::optional<int> item;
-      if (pad) {
-        if (const auto button = ButtonNamed(name)) item = static_cast<int>(*button);
-      } else {
-        if (const auto key = KeyFromLabel(name)) item = static_cast<int>(*key);
-      }
+      const std::optional<int> item = pad ? names_.ButtonNamed(name) : KeyFromLabel(names_, name);
       if (!item) {
-        const std::string def = pad ? ListText(s.bindings.buttons[index], ButtonName)
-                                    : ListText(s.bindings.keys[index], KeyLabel);
+        const std::string def =
+            pad ? ListText(ButtonsOf(s, names_, index), [&](int b) { return Label(true, b); })
+                : ListText(KeysOf(s, names_, index), [&](int k) { return Label(false, k); });
         Warn(entry.line, std::string(pad ? "unknown button" : "unknown key") + " \"" +
                              std::string(name) + "\" for " + std::string(ControlName(*control)) +
                              "; using the default, " + (def.empty() ? "none" : def));
@@ -208,9 +213,9 @@ class Reader {
   }
 
   // The lines win over the defaults; of two lines, the first to name a key keeps it.
-  template <typename T>
   void Resolve(const std::vector<BindingLine>& lines, bool pad,
-               std::array<std::vector<T>, kControls>& lists) {
+               std::array<std::vector<int>, kControls>& lists) {
+    using T = int;
     // A control given twice: its last line counts.
     std::map<Control, const BindingLine*> last;
     for (const BindingLine& line : lines)
@@ -225,8 +230,7 @@ class Reader {
       for (const int item : line.items) {
         const auto taken = owner.find(item);
         if (taken != owner.end()) {
-          const std::string name = pad ? ButtonName(static_cast<SDL_GameControllerButton>(item))
-                                       : KeyLabel(static_cast<SDL_Keycode>(item));
+          const std::string name = Label(pad, item);
           Warn(line.line, name + " is already bound to " +
                               std::string(ControlName(taken->second.first)) + " on line " +
                               std::to_string(taken->second.second) + ", which keeps it; " +
@@ -246,9 +250,7 @@ class Reader {
       }
       if (result[i].empty() && !lists[i].empty()) {
         const auto& [taker, line] = owner[static_cast<int>(lists[i].front())];
-        const std::string name =
-            pad ? ButtonName(static_cast<SDL_GameControllerButton>(lists[i].front()))
-                : KeyLabel(static_cast<SDL_Keycode>(lists[i].front()));
+        const std::string name = Label(pad, lists[i].front());
         Warn(line, std::string(ControlName(static_cast<Control>(i))) + " is left without " +
                        (pad ? "a button" : "a key") + ": its default, " + name + ", is bound to " +
                        std::string(ControlName(taker)) + " here");
@@ -257,8 +259,14 @@ class Reader {
     lists = result;
   }
 
+  // What a list's items are called in a message.
+  std::string Label(bool pad, int item) const {
+    return pad ? names_.ButtonName(item) : KeyLabel(names_, item);
+  }
+
  private:
   std::string_view fileName_;
+  const ControlNames& names_;
   std::vector<std::pair<int, std::string>> warnings_;
 };
 
@@ -275,10 +283,10 @@ int SteppedVolume(int volume, int step) {
   return std::clamp(from + step, 0, kMaxVolume);
 }
 
-Settings ReadSettings(std::string_view text, std::string_view fileName,
+Settings ReadSettings(std::string_view text, std::string_view fileName, const ControlNames& names,
                       std::vector<std::string>& warnings) {
   Settings s;
-  Reader reader(fileName);
+  Reader reader(fileName, names);
   const ConfigLines lines = ParseConfig(text);
   for (const ConfigProblem& problem : lines.problems)
     reader.Warn(problem.line, problem.what + "; it is left out");
@@ -299,37 +307,41 @@ Settings ReadSettings(std::string_view text, std::string_view fileName,
       reader.Unknown(entry);
     }
   }
-  reader.Resolve(keys, false, s.bindings.keys);
-  reader.Resolve(buttons, true, s.bindings.buttons);
+  std::array<std::vector<int>, kControls> keyLists;
+  std::array<std::vector<int>, kControls> buttonLists;
+  for (std::size_t i = 0; i < kControls; ++i) {
+    keyLists[i] = KeysOf(s, names, i);
+    buttonLists[i] = ButtonsOf(s, names, i);
+  }
+  reader.Resolve(keys, false, keyLists);
+  reader.Resolve(buttons, true, buttonLists);
+  for (std::size_t i = 0; i < kControls; ++i) {
+    s.bindings.keys[i] = keyLists[i];
+    s.bindings.buttons[i] = buttonLists[i];
+  }
   reader.TakeWarnings(warnings);
   return s;
 }
 
-Settings LoadSettings(const std::filesystem::path& path, std::vector<std::string>& warnings) {
+Settings LoadSettings(const std::filesystem::path& path, const ControlNames& names,
+                      std::vector<std::string>& warnings) {
   if (path.empty()) return {};
-  std::string text;
+  ConfigText text;
   std::string error;
   switch (ReadConfigFile(path, text, error)) {
     case ConfigRead::Missing:
       return {};
     case ConfigRead::Unreadable:
-      warnings.push_back("plonk: " + path.string() + ": cannot be read (" + error +
+      warnings.push_back("plonk: " + Utf8OfPath(path) + ": cannot be read (" + error +
                          "); using the default settings");
       return {};
     case ConfigRead::Read:
       break;
   }
-  return ReadSettings(text, path.string(), warnings);
+  return ReadSettings(text.text, Utf8OfPath(path), names, warnings);
 }
 
-void ApplyCommandLine(const ProgramOptions& options, Settings& settings) {
-  if (options.scale > 0) settings.scale = options.scale;
-  if (options.fullscreen) settings.fullscreen = true;
-  if (!options.pauseAway) settings.pauseAway = false;
-  if (options.volume >= 0) settings.volume = options.volume;
-}
-
-std::string SettingsText(const Settings& s) {
+std::string SettingsText(const Settings& s, const ControlNames& names) {
   std::string text =
       "# plonk's settings. Saved as ~/.config/plonk/plonk.conf (or where XDG_CONFIG_HOME says),\n"
       "# they are read at every start; a setting left out keeps its default, and an option on\n"
@@ -376,7 +388,8 @@ std::string SettingsText(const Settings& s) {
       "# The game only ever sees its own keys, so recordings are the same whatever the keys.\n";
   for (std::size_t i = 0; i < kControls; ++i) {
     text +=
-        Assignment(ControlName(static_cast<Control>(i)), ListText(s.bindings.keys[i], KeyLabel));
+        Assignment(ControlName(static_cast<Control>(i)),
+                   ListText(KeysOf(s, names, i), [&](int key) { return KeyLabel(names, key); }));
   }
   text +=
       "\n"
@@ -385,8 +398,9 @@ std::string SettingsText(const Settings& s) {
       "# leftshoulder rightshoulder dpup dpdown dpleft dpright misc1 paddle1 to paddle4\n"
       "# touchpad. The left stick always moves the paddle; any button not bound is a key.\n";
   for (std::size_t i = 0; i < kControls; ++i) {
-    text += Assignment(ControlName(static_cast<Control>(i)),
-                       ListText(s.bindings.buttons[i], ButtonName));
+    text += Assignment(
+        ControlName(static_cast<Control>(i)),
+        ListText(ButtonsOf(s, names, i), [&](int button) { return names.ButtonName(button); }));
   }
   text +=
       "\n"
@@ -397,39 +411,53 @@ std::string SettingsText(const Settings& s) {
   return text;
 }
 
-bool SaveWindowPlace(const std::filesystem::path& path, const WindowPlace& place,
-                     std::string& error) {
-  if (path.empty()) return true;
-  std::string text;
+namespace {
+
+// What the line says was lost when nothing could be written back.
+std::string NotKept(const SettingsWriteBack& back) {
+  if (back.place && back.volume) return "the window's place and the volume were not kept";
+  return back.place ? "the window's place was not kept" : "the volume was not kept";
+}
+
+}  // namespace
+
+bool WriteBackSettings(const std::filesystem::path& path, const SettingsWriteBack& back,
+                       std::string& error) {
+  if (path.empty() || (!back.place && !back.volume)) return true;
+  ConfigText text;
   switch (ReadConfigFile(path, text, error)) {
     case ConfigRead::Unreadable:
       return true;  // not ours to replace
     case ConfigRead::Missing:
-      text =
-          "# plonk's settings: plonk --print-config shows every one, with its default.\n"
-          "\n";
+      // A blank line comes before the first section.
+      text.text = "# plonk's settings: plonk --print-config shows every one, with its default.\n";
       break;
-    case ConfigRead::Read: {
-      std::vector<std::string> ignored;
-      const Settings now = ReadSettings(text, path.string(), ignored);
-      if (now.width == std::clamp(place.width, kMinWidth, kMaxSide) &&
-          now.height == std::clamp(place.height, kMinHeight, kMaxSide) && now.x == place.x &&
-          now.y == place.y)
-        return true;
+    case ConfigRead::Read:
       break;
-    }
   }
   // Within what the file may say, so that the next start reads it without a warning.
-  const int width = std::clamp(place.width, kMinWidth, kMaxSide);
-  const int height = std::clamp(place.height, kMinHeight, kMaxSide);
-  const int x = std::clamp(place.x, -kMaxCoordinate, kMaxCoordinate);
-  const int y = std::clamp(place.y, -kMaxCoordinate, kMaxCoordinate);
-  const std::string updated = SetConfigValues(text, "window",
-                                              {{"width", std::to_string(width)},
-                                               {"height", std::to_string(height)},
-                                               {"x", std::to_string(x)},
-                                               {"y", std::to_string(y)}});
-  return ReplaceConfigFile(path, updated, error);
+  std::vector<std::pair<std::string, std::string>> window;
+  if (back.place) {
+    window = {{"width", std::to_string(std::clamp(back.place->width, kMinWidth, kMaxSide))},
+              {"height", std::to_string(std::clamp(back.place->height, kMinHeight, kMaxSide))},
+              {"x", std::to_string(std::clamp(back.place->x, -kMaxCoordinate, kMaxCoordinate))},
+              {"y", std::to_string(std::clamp(back.place->y, -kMaxCoordinate, kMaxCoordinate))}};
+  }
+  std::vector<std::pair<std::string, std::string>> sound;
+  if (back.volume) sound = {{"volume", std::to_string(std::clamp(*back.volume, 0, kMaxVolume))}};
+  std::string updated = text.text;
+  if (!window.empty()) updated = SetConfigValues(updated, "window", window);
+  if (!sound.empty()) updated = SetConfigValues(updated, "sound", sound);
+  if (updated == text.text) return true;  // it says so already
+  if (!text.whole) {
+    error = Utf8OfPath(path) + " is not all UTF-16 text, so it stays as it is: " + NotKept(back);
+    return false;
+  }
+  if (!ConfigWritable(path)) {
+    error = Utf8OfPath(path) + " is read-only: " + NotKept(back);
+    return false;
+  }
+  return ReplaceConfigFile(path, updated, text.encoding, error);
 }
 
 }  // namespace plonk
