@@ -20,6 +20,7 @@
 #include "platform/screen.hpp"
 #include "platform/timing.hpp"
 #include "recording/recording_format.hpp"
+#include "script/frames.hpp"
 #include "script/script.hpp"
 #include "sound/synth.hpp"
 
@@ -32,14 +33,8 @@ void plonk_clip_frame(int k, const std::uint8_t* pixels);
 namespace plonk {
 namespace {
 
-// Frame k is at P + floor(k * 1193182 / 122880): 60 frames a second of game time.
-constexpr std::int64_t kNumerator = kPitRate;
-constexpr std::int64_t kDenominator = 60 * kPeriodPitTicks;
+// The runner's video sound rate; its frames are the video's, 60 a second of game time.
 constexpr int kClipRate = 48000;
-
-std::int64_t ClipFrameOffset(std::int64_t k) {
-  return k / kDenominator * kNumerator + k % kDenominator * kNumerator / kDenominator;
-}
 
 // The virtual host of a clip: the picture the game leaves as it starts to wait is the picture
 // of every period until the wait ends, so the frames of those periods are taken from it once
@@ -76,7 +71,7 @@ class ClipHost : public VirtualHost {
     while (next_ <= through) {
       plonk_clip_frame(taken_, shown_->Image().data());
       ++taken_;
-      next_ = from_ + ClipFrameOffset(taken_);
+      next_ = from_ + FrameOffset(taken_, kVideoFrames);
     }
   }
 
