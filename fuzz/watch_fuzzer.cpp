@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t lines = 1;
   for (char c : input)
     lines += c == '\n';
+  // A byte-order mark (an editor's) is skipped as the watch skips it.
+  const std::string_view text = plonk::WithoutByteOrderMark(input);
   plonk::WatchScript watched;
   try {
     watched = plonk::ReadWatchScript(input);
@@ -69,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(std::string_view(error.what()).starts_with(prefix), "the message names the line");
     return 0;
   } catch (const std::invalid_argument&) {
-    Require(input.find_first_not_of(" \t\r\n") == std::string_view::npos, "only empty is empty");
+    Require(text.find_first_not_of(" \t\r\n") == std::string_view::npos, "only empty is empty");
     return 0;
   }
   // What the watch took, the reader takes whole: its events give the periods to try.
-  const plonk::Script script = plonk::ParseScript(plonk::WholeLines(input).text);
+  const plonk::Script script = plonk::ParseScript(plonk::WholeLines(text).text);
   Require(watched.last == plonk::EndPeriod(script), "the watch ends where the run does");
   Require(watched.last >= 0 && watched.last <= plonk::kLastRunPeriod, "within the longest run");
-  Require(!watched.endsEarly || input.starts_with(plonk::kRecordingHeader),
+  Require(!watched.endsEarly || text.starts_with(plonk::kRecordingHeader),
           "only a recording ends early");
   Exercise(watched, 0);
   Exercise(watched, watched.last);
