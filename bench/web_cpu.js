@@ -1,7 +1,7 @@
 // Where the page's CPU goes while the game plays by itself in headless Chromium.
 //   node bench/web_cpu.js [--site build/web] [--chromium chromium] [--seconds 60]
 //                         [--settle 3] [--query test] [--away yes] [--runs 1] [--pair SITE]
-//                         [--settings JSON]
+//                         [--settings JSON] [--viewport 960x720]
 // Serves the page (web/serve.js), leaves the title, switches autoplay on (Alt held while 2 5 0
 // is typed on the keypad), lets it settle and then reads the CPU time of every Chromium process
 // from /proc at the start and end of the window, by kind (browser, renderer, GPU, audio and
@@ -28,7 +28,7 @@ const { sleep, startServer, launchChromium } = require(path.join(root, 'tests/we
 
 const args = { site: path.join(root, 'build/web'), chromium: 'chromium', seconds: '60',
                settle: '3', query: 'test', away: 'no', runs: '1', pair: '',
-               settings: '' };
+               settings: '', viewport: '960x720' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const name = process.argv[i].replace(/^--/, '');
   if (!(name in args) || i + 1 >= process.argv.length) {
@@ -49,6 +49,11 @@ if (args.settings) {
     console.error(`web_cpu: --settings takes the settings as JSON: ${args.settings}`);
     process.exit(2);
   }
+}
+const viewport = /^(\d+)x(\d+)$/.exec(args.viewport);
+if (!viewport) {
+  console.error(`web_cpu: --viewport takes the window's size as WIDTHxHEIGHT: ${args.viewport}`);
+  process.exit(2);
 }
 if (!Number.isInteger(runs) || runs < 1) {
   console.error('web_cpu: --runs takes a whole number of runs, 1 or more');
@@ -127,14 +132,14 @@ function byKind(before, after) {
   return out;
 }
 
-// Put on every page before its scripts: the instants at which the shown canvas gets a picture
+// Put on every page before its scripts: the instants at which the shown canvas (or a strip of it) gets a picture
 // (pixels put on a 2D canvas or uploaded to a WebGL texture; one picture's several rectangles
 // count once).
 function hookPictures() {
   const times = [];
   window.plonkBenchShown = times;
   const note = (canvas) => {
-    if (!canvas || canvas.id !== 'view') return;
+    if (!canvas || (canvas.id !== 'view' && !(canvas.parentNode && canvas.parentNode.id === 'view'))) return;
     const t = performance.now();
     if (!times.length || t - times[times.length - 1] > 1) times.push(t);
   };
@@ -161,7 +166,7 @@ async function run(site) {
   const { server, port } = await startServer(site);
   const browser = await launchChromium(args.chromium, {
     userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-web-cpu-')),
-    viewport: { width: 960, height: 720 },
+    viewport: { width: Number(viewport[1]), height: Number(viewport[2]) },
   });
   try {
     const page = await browser.newPage();

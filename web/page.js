@@ -31,7 +31,7 @@
     away: false,
     // For the browser test and the figures (only with ?test in the address).
     figures: { firstFrameMs: 0, audio: 'none', sampleRate: 0, tapped: null, frames: 0,
-               pictureLagMs: 0, shownAt: [], refreshes: 0 },
+               pictureLagMs: 0, shownAt: [] },
     // (A module that comes after the game started hears 'ready' at once.)
     on: function (name, f) {
       (listeners[name] = listeners[name] || []).push(f);

@@ -105,70 +105,76 @@
       if (figures.shownAt.length > 4000) figures.shownAt.splice(0, 2000);
     }
   }
-  // The game drew: its picture goes on the canvases at the display's next refresh, so that
-  // motion is paced to the display as on the desktop: about 60 a second on a 60 Hz display,
-  // every one the game drew by then (the game draws 80-100 a second in play, so some are
-  // overtaken before the display could show them). Only a changed picture asks for a refresh,
-  // so none is shown twice and a still picture costs nothing. "Save power" in the settings
-  // shows about 30 a second instead, as the game sleeps (below).
+  // The game drew: its picture goes on the canvases in time for the display's next refresh, so
+  // that motion is paced to the display as on the desktop: about 60 a second on a 60 Hz display,
+  // one a refresh, the first the game draws in it (the game draws 80-100 a second in play, so
+  // the others are overtaken before the display could show them). The shown canvas,
+  // desynchronized, goes to the display at its next refresh on its own, so the picture is put
+  // on it in the game's own task, as the game goes to sleep: a task of its own for each picture
+  // (an animation frame, a worker's message) costs the browser more than the picture does.
+  // A picture drawn while one already went up in this refresh waits for the game's next run in
+  // the next one, unless the game sleeps past that: then it goes up at once. "Save power" in the
+  // settings shows about 30 a second instead (below).
   const savePower = () => window.plonkSettings && plonkSettings.savePower && plonkSettings.savePower();
   const savePowerMs = 29;  // (every third of the game's pictures in play, 30.6 ms apart)
   let lastDrawn = -Infinity;
-  function onRefresh() {
-    asked = false;
-    ++page.figures.refreshes;
-    if (!pending || savePower()) return;
-    lastDrawn = performance.now();
-    draw();
+  // The display's refreshes: their period and the instant of one, learned from a few of the
+  // page's own animation frames every 2 s while pictures come (so that a still or paused page
+  // asks for none).
+  const refresh = { period: 1000 / 60, at: 0, learning: false, learnedAt: -Infinity };
+  function learnRefresh() {
+    refresh.learning = true;
+    const times = [];
+    const frame = (t) => {
+      times.push(t);
+      if (times.length < 6) {
+        requestAnimationFrame(frame);
+        return;
+      }
+      // (The median gap: a refresh the browser missed makes one gap twice as long.)
+      const gaps = times.slice(1).map((x, i) => x - times[i]).sort((a, b) => a - b);
+      const gap = gaps[gaps.length >> 1];
+      if (gap >= 2 && gap <= 50) refresh.period = gap;
+      refresh.at = t;
+      refresh.learning = false;
+      refresh.learnedAt = performance.now();
+    };
+    requestAnimationFrame(frame);
   }
-  // "Save power" asks for no refreshes at all (each costs the browser a little even when it
-  // shows nothing): the picture goes up as the game sleeps, in the same task, at most one in
-  // savePowerMs, unless the game wakes only later still. In play the game draws one every
-  // 10-12 ms, so every third goes up, evenly.
+  const refreshOf = (t) => Math.floor((t - refresh.at) / refresh.period);
+  let shownRefresh = NaN;
   page.on('ran', (nextWakeMs) => {
-    if (!pending || !savePower()) return;
+    if (!pending) return;
     const now = performance.now();
-    if (now - lastDrawn >= savePowerMs || nextWakeMs - lastDrawn > 1.5 * savePowerMs) {
+    if (savePower()) {
+      // At most one in savePowerMs, unless the game wakes only later still. In play the game
+      // draws one every 10-12 ms, so every third goes up, evenly.
+      if (now - lastDrawn >= savePowerMs || nextWakeMs - lastDrawn > 1.5 * savePowerMs) {
+        lastDrawn = now;
+        draw();
+      }
+      return;
+    }
+    if (!refresh.learning && now - refresh.learnedAt > 2000) learnRefresh();
+    const k = refreshOf(now);
+    if (k !== shownRefresh || !(nextWakeMs < refresh.at + (k + 2) * refresh.period)) {
+      shownRefresh = k;
       lastDrawn = now;
       draw();
     }
   });
-  // The refreshes come from a worker's animation frames: the page's own would make the browser
-  // lay out, paint and commit the page at each one (half again the page's CPU), where the
-  // shown canvas, desynchronized, reaches the display without that. The worker is asked for the
-  // next refresh and posts the page a message then. Without such a worker, the page's own
-  // frames.
-  let asked = false;
-  const refreshes = (() => {
-    try {
-      const source = 'let asked = false; onmessage = () => { if (asked) return; asked = true; ' +
-                     'requestAnimationFrame(() => { asked = false; postMessage(0); }); };';
-      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-      worker.onmessage = onRefresh;
-      return worker;
-    } catch (e) {
-      return null;
-    }
-  })();
-  // (A worker without animation frames says so at once: it then stands down.)
-  let workerFrames = !!refreshes;
-  if (refreshes) {
-    refreshes.onerror = () => { workerFrames = false; if (asked) askRefresh(); };
-  }
-  function askRefresh() {
-    asked = true;
-    if (workerFrames) refreshes.postMessage(0);
-    else requestAnimationFrame(onRefresh);
-  }
+  // (Not drawn by the game: a new size, the first picture, a recording moved while paused.)
   function ask() {
     pending = true;
-    // (Not drawn by the game, with "Save power": a new size, the first picture.)
-    if (savePower() && !Module.plonkRunning) queueMicrotask(() => { if (pending) draw(); });
-    if (!asked && !savePower()) askRefresh();
+    if (!Module.plonkRunning) queueMicrotask(() => { if (pending) draw(); });
   }
   page.drawNow = draw;
-  // Puts the game's latest picture on the canvases now, not at the next refresh.
-  if (window.plonkTest) window.plonkTest.draw = draw;
+  // Puts the game's latest picture on the canvases now, not at the next refresh; and the
+  // refreshes as the page has learned them.
+  if (window.plonkTest) {
+    window.plonkTest.draw = draw;
+    window.plonkTest.refresh = () => ({ period: refresh.period, at: refresh.at });
+  }
   page.on('picture', ask);
   page.on('ready', () => {
     Module._plonk_web_view(view.width, view.height);

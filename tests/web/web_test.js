@@ -382,24 +382,26 @@ async function recordedKeys(p, from, want, ms = 4000) {
   return got;
 }
 
-// While the game plays, its pictures go up at the display's refresh, each refresh the page
-// asks for showing a new one, the page asking for no animation frame of its own (a worker's
-// pace it), and no script plays the sound (one oscillator does). "Save power" in the settings
-// shows at most one in two refreshes.
+// While the game plays, its pictures go up one a refresh of the display, never two in one,
+// from the game's own tasks: the page asks for no more than the few animation frames that
+// learn the refreshes, and no script plays the sound (one oscillator does). "Save power" in
+// the settings shows at most one in two refreshes.
 async function checkQuietPlay(page) {
-  // One second of play: the refreshes asked for, the page's own animation frames and the
-  // pictures shown, with their intervals. (Up to three tries: a lost ball's pause draws nothing
-  // for a while.)
+  // One second of play: the page's own animation frames and the pictures shown, with their
+  // intervals and the refreshes they went up in. (Up to three tries: a lost ball's pause draws
+  // nothing for a while.)
   const oneSecond = () => page.evaluate(async () => {
     const original = window.requestAnimationFrame;
     let own = 0;
     window.requestAnimationFrame = (f) => { ++own; return original.call(window, f); };
-    const before = plonkTest.figures.frames, start = performance.now(), asked = plonkTest.figures.refreshes;
+    const before = plonkTest.figures.frames, start = performance.now();
     await new Promise((resolve) => setTimeout(resolve, 1000));
     window.requestAnimationFrame = original;
     const at = plonkTest.figures.shownAt.filter((t) => t >= start);
     const gaps = at.slice(1).map((t, i) => t - at[i]).sort((a, b) => a - b);
-    return { asked: plonkTest.figures.refreshes - asked, own, drawn: plonkTest.figures.frames - before,
+    const r = plonkTest.refresh();
+    const refreshes = new Set(at.map((t) => Math.floor((t - r.at) / r.period))).size;
+    return { own, drawn: plonkTest.figures.frames - before, refreshes, period: r.period,
              median: gaps[gaps.length >> 1] || 0, audio: plonkTest.figures.audio };
   });
   const toggleSavePower = async () => {
@@ -408,8 +410,8 @@ async function checkQuietPlay(page) {
     await page.click('#settingsClose');
     await page.evaluate(() => document.activeElement && document.activeElement.blur());
   };
-  const paced = (s) => s.drawn >= 35 && s.drawn <= 62 && s.asked <= s.drawn + 1 && s.own === 0 &&
-                       s.median > 14 && s.median < 19.5;
+  const paced = (s) => s.drawn >= 35 && s.drawn <= 62 && s.refreshes === s.drawn && s.own <= 12 &&
+                       s.period > 15 && s.period < 18.5;
   const saving = (s) => s.drawn > 0 && s.drawn <= 35 && s.median >= 28;
   let play = null, saved = null;
   for (let i = 0; i < 3 && !(play && paced(play) && saving(saved)); ++i) {
@@ -419,7 +421,7 @@ async function checkQuietPlay(page) {
     await toggleSavePower();
   }
   check(paced(play) && play.audio === 'oscillator',
-        `in play ${play.drawn} pictures go up in 1 s, one every ${play.median.toFixed(1)} ms (median), from ${play.asked} refreshes asked for and ${play.own} animation frames of the page's own, and the sound is an ${play.audio}`);
+        `in play ${play.drawn} pictures go up in 1 s in ${play.refreshes} refreshes ${play.period.toFixed(2)} ms apart (median interval ${play.median.toFixed(1)} ms), with ${play.own} animation frames of the page's own, and the sound is an ${play.audio}`);
   check(saving(saved) && await page.evaluate(() => !plonkSettings.savePower()),
         `with "Save power" ${saved.drawn} pictures go up in 1 s, one every ${saved.median.toFixed(1)} ms (median)`);
   // Between the game's tones the output rests, and the next tone wakes it in time to be heard

@@ -77,7 +77,7 @@ mergeInto(LibraryManager.library, {
     // Not from inside the call that asked: the game is running, not asleep, until it returns.
     if (wake) setTimeout(wake, 0, true);
   },
-  // The picture changed: the page draws it at its next animation frame.
+  // The picture changed: the page puts it up as the game goes to sleep, one a refresh.
   plonk_page_picture: function () {
     if (Module.plonkPicture) Module.plonkPicture();
   },
