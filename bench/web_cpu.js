@@ -192,6 +192,9 @@ async function run(site) {
     const end = { wall: Date.now(), procs: processes(pid), task: (await page.metrics()).TaskDuration,
                   waits: await waits(), shown: await shownSoFar() };
     const wall = (end.wall - start.wall) / 1000;
+    // (A page that learns the display's refreshes says how: then the refreshes the pictures
+    // went up in, of those in the window.)
+    const grid = await page.evaluate(() => (window.plonkTest && plonkTest.refresh ? plonkTest.refresh() : null));
     const kinds = byKind(start.procs, end.procs);
     const total = Object.values(kinds).reduce((a, b) => a + b, 0);
     const pct = (s) => `${(100 * s / wall).toFixed(1)}%`;
@@ -210,6 +213,12 @@ async function run(site) {
       console.log(`  waits: ${w.count - start.waits.count} timed in the window; lateness so far p50 ${w.p50} ms, p99 ${w.p99} ms, max ${w.max.toFixed(2)} ms`);
     }
     console.log(`  pictures: ${frames.perSecond.toFixed(1)} a second; intervals median ${frames.p50.toFixed(1)} ms, p90 ${frames.p90.toFixed(1)} ms, p99 ${frames.p99.toFixed(1)} ms, deviation ${frames.sd.toFixed(1)} ms`);
+    if (grid) {
+      const shown = end.shown.slice(start.shown);
+      const slots = new Set(shown.map((t) => Math.floor((t - grid.at) / grid.period))).size;
+      const all = Math.round(wall * 1000 / grid.period);
+      console.log(`  refreshes ${grid.period.toFixed(2)} ms apart: ${slots} of ${all} got a new picture, ${shown.length - slots} a second one`);
+    }
     return { total: 100 * total / wall, main: 100 * (end.task - start.task) / wall, frames };
   } finally {
     await browser.close();

@@ -18,6 +18,7 @@
   const viewContext = view.getContext('2d', { alpha: false, desynchronized: true });
   let screenImage = null, viewImage = null;  // views of the wasm memory, remade when it grows
   let pending = false;
+  let lastDrawn = -Infinity;  // when the latest picture went up
   let firstFrameAt = 0;
 
   // As large as the page allows below the bar at 4:3, in a whole multiple of 320x240 device
@@ -93,6 +94,7 @@
     }
     const figures = page.figures;
     const now = performance.now();
+    lastDrawn = now;
     if (firstFrameAt === 0) {
       figures.firstFrameMs = firstFrameAt = now;
       document.getElementById('loading').hidden = true;
@@ -117,7 +119,6 @@
   // settings shows about 30 a second instead (below).
   const savePower = () => window.plonkSettings && plonkSettings.savePower && plonkSettings.savePower();
   const savePowerMs = 29;  // (every third of the game's pictures in play, 30.6 ms apart)
-  let lastDrawn = -Infinity;
   // The display's refreshes: their period and the instant of one, learned from a few of the
   // page's own animation frames every 2 s while pictures come (so that a still or paused page
   // asks for none).
@@ -131,10 +132,16 @@
         requestAnimationFrame(frame);
         return;
       }
-      // (The median gap: a refresh the browser missed makes one gap twice as long.)
+      // (The median gap: a refresh the browser missed makes one gap twice as long. On the same
+      // display, the whole refreshes since the last instant learned give the period exactly,
+      // so that the refreshes counted from it do not drift.)
       const gaps = times.slice(1).map((x, i) => x - times[i]).sort((a, b) => a - b);
       const gap = gaps[gaps.length >> 1];
-      if (gap >= 2 && gap <= 50) refresh.period = gap;
+      if (gap >= 2 && gap <= 50) {
+        const count = Math.round((t - refresh.at) / gap);
+        const since = count > 0 ? (t - refresh.at) / count : 0;
+        refresh.period = refresh.at > 0 && Math.abs(since - gap) < 0.02 * gap ? since : gap;
+      }
       refresh.at = t;
       refresh.learning = false;
       refresh.learnedAt = performance.now();
@@ -142,26 +149,18 @@
     requestAnimationFrame(frame);
   }
   const refreshOf = (t) => Math.floor((t - refresh.at) / refresh.period);
-  let shownRefresh = NaN;
   page.on('ran', (nextWakeMs) => {
     if (!pending) return;
     const now = performance.now();
     if (savePower()) {
       // At most one in savePowerMs, unless the game wakes only later still. In play the game
       // draws one every 10-12 ms, so every third goes up, evenly.
-      if (now - lastDrawn >= savePowerMs || nextWakeMs - lastDrawn > 1.5 * savePowerMs) {
-        lastDrawn = now;
-        draw();
-      }
+      if (now - lastDrawn >= savePowerMs || nextWakeMs - lastDrawn > 1.5 * savePowerMs) draw();
       return;
     }
     if (!refresh.learning && now - refresh.learnedAt > 2000) learnRefresh();
     const k = refreshOf(now);
-    if (k !== shownRefresh || !(nextWakeMs < refresh.at + (k + 2) * refresh.period)) {
-      shownRefresh = k;
-      lastDrawn = now;
-      draw();
-    }
+    if (refreshOf(lastDrawn) !== k || !(nextWakeMs < refresh.at + (k + 2) * refresh.period)) draw();
   });
   // (Not drawn by the game: a new size, the first picture, a recording moved while paused.)
   function ask() {
