@@ -182,6 +182,20 @@
   // The shown picture's pixels, top row first (for the tests).
   if (window.plonkTest) {
     window.plonkTest.viewPixels = () => viewContext.getImageData(0, 0, view.width, view.height).data;
+    // The game pixels whose middle, in the shown picture, is not that pixel's colour.
+    window.plonkTest.viewMismatches = () => {
+      const vd = window.plonkTest.viewPixels();
+      const sd = screenContext.getImageData(0, 0, 320, 200).data;
+      let wrong = 0;
+      for (let y = 0; y < 200; ++y) {
+        for (let x = 0; x < 320; ++x) {
+          const vx = Math.floor((x + 0.5) * view.width / 320), vy = Math.floor((y + 0.5) * view.height / 200);
+          const a = 4 * (vy * view.width + vx), b = 4 * (y * 320 + x);
+          if (vd[a] !== sd[b] || vd[a + 1] !== sd[b + 1] || vd[a + 2] !== sd[b + 2]) ++wrong;
+        }
+      }
+      return wrong;
+    };
   }
 
   // After the end: the picture blank under the end panel.

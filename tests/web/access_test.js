@@ -294,17 +294,8 @@ async function checkPhones(page, port) {
   await sleep(300);
   const layout = await page.evaluate(() => {
     plonkTest.draw();
-    const v = document.getElementById('view'), s = document.getElementById('screen');
-    const vd = plonkTest.viewPixels();
-    const sd = s.getContext('2d').getImageData(0, 0, 320, 200).data;
-    let wrong = 0;
-    for (let y = 0; y < 200; ++y) {
-      for (let x = 0; x < 320; ++x) {
-        const a = 4 * (Math.floor((y + 0.5) * v.height / 200) * v.width + Math.floor((x + 0.5) * v.width / 320));
-        const b = 4 * (y * 320 + x);
-        if (vd[a] !== sd[b] || vd[a + 1] !== sd[b + 1] || vd[a + 2] !== sd[b + 2]) ++wrong;
-      }
-    }
+    const v = document.getElementById('view');
+    const wrong = plonkTest.viewMismatches();
     const box = v.getBoundingClientRect();
     const buttons = [...document.querySelectorAll('#corner button, #touch button')].map((b) => b.getBoundingClientRect());
     const overlap = buttons.filter((k) => !(k.bottom <= box.top || k.top >= box.bottom || k.right <= box.left || k.left >= box.right)).length;

@@ -550,17 +550,8 @@ async function checkPicture(page, port) {
     await sleep(200);
     const got = await page.evaluate(() => {
       plonkTest.draw();
-      const v = document.getElementById('view'), s = document.getElementById('screen');
-      const vd = plonkTest.viewPixels();
-      const sd = s.getContext('2d').getImageData(0, 0, 320, 200).data;
-      let wrong = 0;
-      for (let y = 0; y < 200; ++y) {
-        for (let x = 0; x < 320; ++x) {
-          const vx = Math.floor((x + 0.5) * v.width / 320), vy = Math.floor((y + 0.5) * v.height / 200);
-          const a = 4 * (vy * v.width + vx), b = 4 * (y * 320 + x);
-          if (vd[a] !== sd[b] || vd[a + 1] !== sd[b + 1] || vd[a + 2] !== sd[b + 2]) ++wrong;
-        }
-      }
+      const v = document.getElementById('view');
+      const wrong = plonkTest.viewMismatches();
       const box = v.getBoundingClientRect().toJSON();
       const buttons = [...document.querySelectorAll('#corner button')].map((b) => b.getBoundingClientRect().toJSON());
       return { w: v.width, h: v.height, box, buttons, wrong, ratio: devicePixelRatio };
